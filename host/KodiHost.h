@@ -1,0 +1,99 @@
+// A stand-in for Kodi as a visualization add-on sees it: loads the add-on library from its
+// package folder through its three entry points, fills the kit's C records, keeps settings,
+// captures log lines, and offers Kodi's calls into the add-on as plain C++ calls.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <kodi/c-api/addon-instance/visualization.h>
+#include <kodi/c-api/addon_base.h>
+#include <kodi/versions.h>
+
+#include "AddonLibrary.h"
+
+namespace host
+{
+
+struct LogLine
+{
+  int level; // ADDON_LOG
+  std::string text;
+};
+
+// What Kodi hands the visualization instance when it is created.
+struct InstanceProperties
+{
+  void* device = nullptr; // the ID3D11DeviceContext on Windows
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  float pixelRatio = 1.0f;
+};
+
+class KodiHost
+{
+public:
+  // `addonDir` is the installed package folder holding addon.xml, the library and resources/.
+  explicit KodiHost(std::string addonDir);
+  ~KodiHost(); // destroys the add-on if it still exists, then unloads the library
+  KodiHost(const KodiHost&) = delete;
+  KodiHost& operator=(const KodiHost&) = delete;
+
+  // Entry points.
+  ADDON_STATUS create(const InstanceProperties& properties);
+  void destroy();
+  bool created() const { return addonHandle != nullptr; }
+  std::string typeVersion(int type) const;
+  std::string typeMinVersion(int type) const;
+
+  // Kodi's calls into the visualization (generation-4 names: start runs Init, then AudioStart).
+  bool start(int channels, int samplesPerSec, int bitsPerSample, const std::string& songName = "");
+  void stop();
+  void audioData(const float* samples, size_t count);
+  bool isDirty();
+  void render();
+  int syncDelay();
+  std::vector<std::string> presets();
+  int activePreset();
+  bool loadPreset(int index);
+  bool nextPreset();
+  bool prevPreset();
+  bool randomPreset();
+  bool lockPreset(); // flips the lock, as Kodi's lock request does
+  bool isLocked();
+  ADDON_STATUS changeSetting(const std::string& name, int value);
+  ADDON_STATUS changeSetting(const std::string& name, const std::string& value);
+
+  // Kodi's side.
+  std::map<std::string, int> settings; // the add-on's stored integer settings
+  std::vector<LogLine> log;
+  int settingWrites = 0;
+  InstanceProperties properties;
+  std::string addonPath; // what get_addon_path answers (defaults to the package folder)
+  const std::string& libraryPath() const { return library.path(); }
+
+private:
+  static KodiHost& self(const void* handle);
+  static char* copyString(const std::string& text);
+
+  AddonLibrary library;
+  AddonGlobalInterface global{};
+  AddonToKodiFuncTable_Addon toKodi{};
+  AddonToKodiFuncTable_kodi_addon toKodiAddon{};
+  KodiToAddonFuncTable_Addon toAddon{};
+  KODI_ADDON_INSTANCE_INFO instanceInfo{};
+  KODI_ADDON_INSTANCE_FUNC instanceFunctions{};
+  KODI_ADDON_INSTANCE_FUNC_CB instanceCallbacks{};
+  KODI_ADDON_INSTANCE_STRUCT instance{};
+  AddonInstance_Visualization visualization{};
+  AddonToKodiFuncTable_Visualization visualizationToKodi{};
+  KodiToAddonFuncTable_Visualization visualizationToAddon{};
+  std::vector<std::string> transferredPresets;
+  void* addonHandle = nullptr;
+};
+
+} // namespace host

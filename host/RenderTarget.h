@@ -1,0 +1,54 @@
+// Kodi's side of drawing: a Direct3D 11 device, a render target bound on its immediate
+// context, and read-back of what the add-on drew. Speaks only the Direct3D 11 API, so it
+// runs on Windows as well as on the Linux stand-in.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <d3d11.h>
+
+namespace host
+{
+
+struct Image
+{
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba; // rows top to bottom, 4 bytes a pixel
+
+  const std::uint8_t* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+};
+
+class RenderTarget
+{
+public:
+  // Throws std::runtime_error when no device or target can be made.
+  RenderTarget(int width, int height);
+  ~RenderTarget();
+  RenderTarget(const RenderTarget&) = delete;
+  RenderTarget& operator=(const RenderTarget&) = delete;
+
+  ID3D11Device* device() const { return d3dDevice; }
+  ID3D11DeviceContext* context() const { return d3dContext; }
+  int width() const { return targetWidth; }
+  int height() const { return targetHeight; }
+
+  // Binds the target and a viewport over all of it, as Kodi has them when it asks for a frame.
+  void bind();
+  void clear(float r, float g, float b, float a);
+  Image read();
+
+private:
+  void releaseAll();
+
+  int targetWidth;
+  int targetHeight;
+  ID3D11Device* d3dDevice = nullptr;
+  ID3D11DeviceContext* d3dContext = nullptr;
+  ID3D11Texture2D* texture = nullptr;
+  ID3D11RenderTargetView* view = nullptr;
+  ID3D11Texture2D* staging = nullptr;
+};
+
+} // namespace host

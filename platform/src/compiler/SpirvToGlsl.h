@@ -1,0 +1,29 @@
+// Back half of the shader compiler: SPIR-V to GLSL 450 with the binding facts the runtime needs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "compiler/ShaderCode.h"
+
+namespace standin
+{
+
+struct GlslResult
+{
+  bool succeeded = false;
+  ShaderCode code;
+  std::string messages;
+};
+
+GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage stage);
+
+// The GLSL name of the varying that carries a semantic from the vertex to the pixel stage;
+// GL links the two programs' varyings by these names as Direct3D links them by semantic.
+std::string varyingName(const std::string& semanticName, unsigned semanticIndex);
+
+// Splits "TEXCOORD3" into "TEXCOORD" and 3; names are compared without case, so upper case.
+void splitSemantic(const std::string& semantic, std::string& name, unsigned& index);
+
+} // namespace standin

@@ -1,0 +1,147 @@
+#include "d3d11/Buffer.h"
+
+#include "ComObject.h"
+
+#include <cstring>
+
+namespace standin
+{
+namespace
+{
+// Direct3D's limit on a constant buffer: 4096 registers of 16 bytes.
+constexpr UINT maxConstantBufferBytes = 4096 * 16;
+} // namespace
+
+HRESULT Buffer::validate(const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData)
+{
+  if (desc.ByteWidth == 0)
+    return E_INVALIDARG;
+  if ((desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER) &&
+      (desc.ByteWidth % 16 != 0 || desc.ByteWidth > maxConstantBufferBytes))
+    return E_INVALIDARG;
+  switch (desc.Usage)
+  {
+  case D3D11_USAGE_DEFAULT:
+    return desc.CPUAccessFlags == 0 ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_IMMUTABLE:
+    return desc.CPUAccessFlags == 0 && initialData && initialData->pSysMem ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_DYNAMIC:
+    return desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_STAGING:
+    return desc.BindFlags == 0 && desc.CPUAccessFlags != 0 ? S_OK : E_INVALIDARG;
+  }
+  return E_INVALIDARG;
+}
+
+Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_SUBRESOURCE_DATA* initialData)
+  : DeviceChild("ID3D11Buffer", owner), desc(bufferDesc)
+{
+  const void* bytes = initialData ? initialData->pSysMem : nullptr;
+  if (desc.Usage == D3D11_USAGE_STAGING)
+  {
+    stagingBytes.assign(desc.ByteWidth, 0);
+    if (bytes)
+      std::memcpy(stagingBytes.data(), bytes, desc.ByteWidth);
+    return;
+  }
+  device.makeCurrent();
+  glCreateBuffers(1, &name);
+  if (desc.Usage == D3D11_USAGE_DYNAMIC)
+    // Mutable storage, so that a discarding Map can hand the old contents to the driver.
+    glNamedBufferData(name, desc.ByteWidth, bytes, GL_DYNAMIC_DRAW);
+  else
+    glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
+}
+
+Buffer::~Buffer()
+{
+  if (name)
+  {
+    device.makeCurrent();
+    if (mapped)
+      glUnmapNamedBuffer(name);
+    glDeleteBuffers(1, &name);
+  }
+}
+
+void Buffer::GetType(D3D11_RESOURCE_DIMENSION* pResourceDimension)
+{
+  *pResourceDimension = D3D11_RESOURCE_DIMENSION_BUFFER;
+}
+
+bool Buffer::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11Buffer || iid == IID_ID3D11Resource || iid == IID_ID3D11DeviceChild;
+}
+
+HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
+{
+  if (mapped)
+    return E_INVALIDARG;
+  void* pointer = nullptr;
+  if (desc.Usage == D3D11_USAGE_STAGING)
+  {
+    const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
+    const bool writes = type != D3D11_MAP_READ;
+    if ((reads && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_READ)) ||
+        (writes && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) || type == D3D11_MAP_WRITE_DISCARD ||
+        type == D3D11_MAP_WRITE_NO_OVERWRITE)
+      return E_INVALIDARG;
+    pointer = stagingBytes.data();
+  }
+  else if (desc.Usage == D3D11_USAGE_DYNAMIC &&
+           (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE))
+  {
+    device.makeCurrent();
+    const GLbitfield access = type == D3D11_MAP_WRITE_DISCARD
+                                ? GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT
+                                : GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
+    pointer = glMapNamedBufferRange(name, 0, desc.ByteWidth, access);
+    if (!pointer)
+      return E_OUTOFMEMORY;
+  }
+  else
+    return E_INVALIDARG;
+
+  mapped = true;
+  out.pData = pointer;
+  out.RowPitch = desc.ByteWidth;
+  out.DepthPitch = desc.ByteWidth;
+  return S_OK;
+}
+
+void Buffer::unmap()
+{
+  if (!mapped)
+    return;
+  mapped = false;
+  if (name)
+  {
+    device.makeCurrent();
+    glUnmapNamedBuffer(name);
+    // Tests and tools read back what a frame uploaded into its (small) constant buffers.
+    if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
+    {
+      std::vector<unsigned char> bytes(desc.ByteWidth);
+      glGetNamedBufferSubData(name, 0, desc.ByteWidth, bytes.data());
+      recordUpload(std::move(bytes));
+    }
+  }
+}
+
+void Buffer::copyFrom(const Buffer& source)
+{
+  if (desc.ByteWidth != source.desc.ByteWidth || mapped || source.mapped)
+    return;
+  device.makeCurrent();
+  if (name && source.name)
+    glCopyNamedBufferSubData(source.name, name, 0, 0, desc.ByteWidth);
+  else if (name)
+    glNamedBufferSubData(name, 0, desc.ByteWidth, source.stagingBytes.data());
+  else if (source.name)
+    glGetNamedBufferSubData(source.name, 0, desc.ByteWidth, stagingBytes.data());
+  else
+    stagingBytes = source.stagingBytes;
+}
+
+} // namespace standin

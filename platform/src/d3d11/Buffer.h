@@ -1,0 +1,39 @@
+// ID3D11Buffer: a GL buffer, or plain memory for staging buffers (which the GPU never reads).
+#pragma once
+
+#include <vector>
+
+#include "d3d11/DeviceChild.h"
+#include "d3d11/Gl.h"
+
+namespace standin
+{
+
+class Buffer final : public DeviceChild<ID3D11Buffer>
+{
+public:
+  static HRESULT validate(const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
+  Buffer(Device& device, const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
+  ~Buffer() override;
+
+  void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* pResourceDimension) override;
+  void STDMETHODCALLTYPE GetDesc(D3D11_BUFFER_DESC* pDesc) override { *pDesc = desc; }
+
+  HRESULT map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& mapped);
+  void unmap();
+  // Copies all bytes of `source`, which has the same size.
+  void copyFrom(const Buffer& source);
+
+  const D3D11_BUFFER_DESC& description() const { return desc; }
+  GLuint glName() const { return name; }
+
+private:
+  bool answers(REFIID iid) const override;
+
+  const D3D11_BUFFER_DESC desc;
+  GLuint name = 0;
+  std::vector<unsigned char> stagingBytes;
+  bool mapped = false;
+};
+
+} // namespace standin

@@ -1,0 +1,200 @@
+// The context calls that reach the GPU: drawing with the bound state, clears, copies and Map.
+#include "d3d11/Buffer.h"
+#include "d3d11/Device.h"
+#include "d3d11/DeviceContext.h"
+#include "d3d11/Shaders.h"
+#include "d3d11/States.h"
+#include "d3d11/Texture2D.h"
+#include "d3d11/Views.h"
+
+namespace standin
+{
+namespace
+{
+GLenum glTopology(D3D11_PRIMITIVE_TOPOLOGY topology)
+{
+  switch (topology)
+  {
+  case D3D11_PRIMITIVE_TOPOLOGY_POINTLIST: return GL_POINTS;
+  case D3D11_PRIMITIVE_TOPOLOGY_LINELIST: return GL_LINES;
+  case D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP: return GL_LINE_STRIP;
+  case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST: return GL_TRIANGLES;
+  case D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+  default: return GL_NONE;
+  }
+}
+
+D3D11_RESOURCE_DIMENSION dimensionOf(ID3D11Resource* resource)
+{
+  D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+  resource->GetType(&dimension);
+  return dimension;
+}
+
+template <class Implementation, class Interface>
+Implementation* implementationOf(const ComRef<Interface>& bound)
+{
+  return static_cast<Implementation*>(bound.get());
+}
+} // namespace
+
+bool DeviceContext::prepareDraw()
+{
+  auto* vertexShader = implementationOf<VertexShader>(state.vertexShader);
+  auto* pixelShader = implementationOf<PixelShader>(state.pixelShader);
+  auto* target = implementationOf<RenderTargetView>(state.renderTargets[0]);
+  // Without these Direct3D rasterizes nothing (or nothing visible); GL must not be asked.
+  if (!vertexShader || !pixelShader || !target || state.viewportCount == 0 ||
+      glTopology(state.topology) == GL_NONE)
+    return false;
+  const GLuint program = device.programFor(vertexShader->glShader(), pixelShader->glShader());
+  if (!program)
+    return false;
+
+  glUseProgram(program);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
+  // With the upper-left clip origin, GL's window rows are Direct3D's: no flip of the viewport.
+  const D3D11_VIEWPORT& viewport = state.viewports[0];
+  glViewportIndexedf(0, viewport.TopLeftX, viewport.TopLeftY, viewport.Width, viewport.Height);
+  glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
+
+  RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState));
+  BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data());
+  DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState), state.stencilReference);
+
+  if (auto* layout = implementationOf<InputLayout>(state.inputLayout))
+  {
+    const GLuint vertexArray = layout->vertexArray();
+    for (const InputLayout::SlotUse& use : layout->slots())
+    {
+      auto* buffer = implementationOf<Buffer>(state.vertexBuffers[use.slot]);
+      // An empty slot reads as zeros in Direct3D; a disabled attribute gives GL's constant instead.
+      for (GLuint location : use.locations)
+      {
+        if (buffer)
+          glEnableVertexArrayAttrib(vertexArray, location);
+        else
+          glDisableVertexArrayAttrib(vertexArray, location);
+      }
+      if (buffer)
+        glVertexArrayVertexBuffer(vertexArray, use.slot, buffer->glName(), state.offsets[use.slot],
+                                  static_cast<GLsizei>(state.strides[use.slot]));
+    }
+    glBindVertexArray(vertexArray);
+  }
+  else
+    glBindVertexArray(device.emptyVertexArray());
+
+  // Pixel-stage constant buffer slot i is uniform block binding i.
+  for (GLuint slot = 0; slot < state.psConstantBuffers.size(); ++slot)
+  {
+    auto* buffer = implementationOf<Buffer>(state.psConstantBuffers[slot]);
+    glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer ? buffer->glName() : 0);
+  }
+  for (const ShaderTexture& texture : pixelShader->textures())
+  {
+    auto* view = texture.textureSlot < state.psResources.size()
+                   ? implementationOf<ShaderResourceView>(state.psResources[texture.textureSlot])
+                   : nullptr;
+    auto* sampler = texture.samplerSlot < state.psSamplers.size()
+                      ? implementationOf<SamplerState>(state.psSamplers[texture.samplerSlot])
+                      : nullptr;
+    const Texture2D* viewed = view ? &view->viewed() : nullptr;
+    const bool singleLevel = !viewed || viewed->levelCount() == 1;
+    glBindTextureUnit(texture.unit, viewed ? viewed->glName() : 0);
+    glBindSampler(texture.unit, sampler ? sampler->glSampler(singleLevel) : device.defaultSampler(singleLevel));
+  }
+  return true;
+}
+
+void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)
+{
+  journal("Draw");
+  if (VertexCount == 0)
+    return;
+  device.makeCurrent();
+  if (!prepareDraw())
+    return;
+  glDrawArrays(glTopology(state.topology), static_cast<GLint>(StartVertexLocation),
+               static_cast<GLsizei>(VertexCount));
+}
+
+HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT,
+                           D3D11_MAPPED_SUBRESOURCE* pMappedResource)
+{
+  journal("Map");
+  if (shouldFail("Map"))
+    return E_FAIL;
+  if (!pResource || !pMappedResource)
+    return E_INVALIDARG;
+  switch (dimensionOf(pResource))
+  {
+  case D3D11_RESOURCE_DIMENSION_BUFFER:
+    if (Subresource != 0)
+      return E_INVALIDARG;
+    return static_cast<Buffer*>(pResource)->map(MapType, *pMappedResource);
+  case D3D11_RESOURCE_DIMENSION_TEXTURE2D:
+    return static_cast<Texture2D*>(pResource)->map(Subresource, MapType, *pMappedResource);
+  default:
+    return E_INVALIDARG;
+  }
+}
+
+void DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource)
+{
+  journal("Unmap");
+  if (!pResource)
+    return;
+  switch (dimensionOf(pResource))
+  {
+  case D3D11_RESOURCE_DIMENSION_BUFFER:
+    if (Subresource == 0)
+      static_cast<Buffer*>(pResource)->unmap();
+    break;
+  case D3D11_RESOURCE_DIMENSION_TEXTURE2D:
+    static_cast<Texture2D*>(pResource)->unmap(Subresource);
+    break;
+  default:
+    break;
+  }
+}
+
+void DeviceContext::CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource)
+{
+  journal("CopyResource");
+  if (!pDstResource || !pSrcResource || pDstResource == pSrcResource)
+    return;
+  const D3D11_RESOURCE_DIMENSION dimension = dimensionOf(pDstResource);
+  if (dimension != dimensionOf(pSrcResource))
+    return;
+  device.makeCurrent();
+  if (dimension == D3D11_RESOURCE_DIMENSION_BUFFER)
+  {
+    auto* destination = static_cast<Buffer*>(pDstResource);
+    if (destination->description().Usage != D3D11_USAGE_IMMUTABLE)
+      destination->copyFrom(*static_cast<Buffer*>(pSrcResource));
+  }
+  else if (dimension == D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+    static_cast<Texture2D*>(pDstResource)->copyFrom(*static_cast<Texture2D*>(pSrcResource));
+}
+
+void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetView, const FLOAT ColorRGBA[4])
+{
+  journal("ClearRenderTargetView");
+  if (!pRenderTargetView || !ColorRGBA)
+    return;
+  device.makeCurrent();
+  // A clear ignores the write mask and the scissor in Direct3D.
+  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDisable(GL_SCISSOR_TEST);
+  glClearNamedFramebufferfv(static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer(), GL_COLOR, 0, ColorRGBA);
+}
+
+void DeviceContext::Flush()
+{
+  journal("Flush");
+  device.makeCurrent();
+  glFlush();
+}
+
+} // namespace standin

@@ -1,0 +1,27 @@
+// One headless OpenGL 4.5 core context on EGL's surfaceless platform, owned for a device's lifetime.
+#pragma once
+
+#include <EGL/egl.h>
+
+namespace standin
+{
+
+class EglContext
+{
+public:
+  EglContext() = default;
+  ~EglContext();
+  EglContext(const EglContext&) = delete;
+  EglContext& operator=(const EglContext&) = delete;
+
+  // Creates the context and makes it current on the calling thread; false when EGL or GL 4.5 is missing.
+  bool create();
+  // Cheap when the context is already current on this thread.
+  void makeCurrent() const;
+
+private:
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+};
+
+} // namespace standin

@@ -1,0 +1,133 @@
+#include "d3d11/Shaders.h"
+
+#include <algorithm>
+#include <strings.h>
+
+#include "d3d11/Formats.h"
+
+namespace standin
+{
+
+GLuint compileGlShader(const ShaderCode& code)
+{
+  const GLuint shader = glCreateShader(code.stage == ShaderStage::vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* text = code.glsl.c_str();
+  glShaderSource(shader, 1, &text, nullptr);
+  glCompileShader(shader);
+  GLint compiled = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+  if (compiled)
+    return shader;
+  glDeleteShader(shader);
+  return 0;
+}
+
+VertexShader::VertexShader(Device& owner, GLuint glShader)
+  : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
+{
+}
+
+VertexShader::~VertexShader()
+{
+  device.makeCurrent();
+  device.forgetShader(shader);
+  glDeleteShader(shader);
+}
+
+bool VertexShader::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11VertexShader || iid == IID_ID3D11DeviceChild;
+}
+
+PixelShader::PixelShader(Device& owner, GLuint glShader, std::vector<ShaderTexture> textures)
+  : DeviceChild("ID3D11PixelShader", owner), shader(glShader), textureUnits(std::move(textures))
+{
+}
+
+PixelShader::~PixelShader()
+{
+  device.makeCurrent();
+  device.forgetShader(shader);
+  glDeleteShader(shader);
+}
+
+bool PixelShader::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11PixelShader || iid == IID_ID3D11DeviceChild;
+}
+
+InputLayout::InputLayout(Device& owner) : DeviceChild("ID3D11InputLayout", owner) {}
+
+InputLayout::~InputLayout()
+{
+  device.makeCurrent();
+  glDeleteVertexArrays(1, &name);
+}
+
+bool InputLayout::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11InputLayout || iid == IID_ID3D11DeviceChild;
+}
+
+HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
+                            const ShaderCode& code, InputLayout** layout)
+{
+  if (count > 0 && !elements)
+    return E_INVALIDARG;
+
+  // Byte offset of each element, with D3D11_APPEND_ALIGNED_ELEMENT resolved per slot.
+  std::vector<UINT> offsets(count, 0);
+  UINT slotEnd[D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT] = {};
+  for (UINT i = 0; i < count; ++i)
+  {
+    const D3D11_INPUT_ELEMENT_DESC& element = elements[i];
+    const VertexFormat* format = vertexFormat(element.Format);
+    if (!element.SemanticName || !format || element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
+      return E_INVALIDARG;
+    offsets[i] = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? slotEnd[element.InputSlot]
+                                                                           : element.AlignedByteOffset;
+    slotEnd[element.InputSlot] = offsets[i] + format->bytes;
+  }
+
+  // Every input of the vertex shader needs an element; elements it does not read are allowed.
+  std::vector<std::pair<const ShaderInput*, UINT>> matches;
+  for (const ShaderInput& input : code.inputs)
+  {
+    const auto found = std::find_if(elements, elements + count, [&](const D3D11_INPUT_ELEMENT_DESC& element) {
+      return element.SemanticIndex == input.semanticIndex &&
+             strcasecmp(element.SemanticName, input.semanticName.c_str()) == 0;
+    });
+    if (found == elements + count)
+      return E_INVALIDARG;
+    matches.emplace_back(&input, static_cast<UINT>(found - elements));
+  }
+
+  auto* made = new InputLayout(device);
+  device.makeCurrent();
+  glCreateVertexArrays(1, &made->name);
+  for (const auto& [input, index] : matches)
+  {
+    const D3D11_INPUT_ELEMENT_DESC& element = elements[index];
+    const VertexFormat& format = *vertexFormat(element.Format);
+    const GLuint location = input->location;
+    glEnableVertexArrayAttrib(made->name, location);
+    if (format.integer)
+      glVertexArrayAttribIFormat(made->name, location, format.components, format.type, offsets[index]);
+    else
+      glVertexArrayAttribFormat(made->name, location, format.components, format.type,
+                                format.normalized ? GL_TRUE : GL_FALSE, offsets[index]);
+    glVertexArrayAttribBinding(made->name, location, element.InputSlot);
+    if (element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA)
+      glVertexArrayBindingDivisor(made->name, element.InputSlot, element.InstanceDataStepRate);
+
+    auto use = std::find_if(made->slotUses.begin(), made->slotUses.end(),
+                            [&](const SlotUse& slotUse) { return slotUse.slot == element.InputSlot; });
+    if (use == made->slotUses.end())
+      use = made->slotUses.insert(made->slotUses.end(), SlotUse{element.InputSlot, {}});
+    use->locations.push_back(location);
+  }
+  *layout = made;
+  return S_OK;
+}
+
+} // namespace standin

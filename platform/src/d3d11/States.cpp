@@ -1,0 +1,349 @@
+#include "d3d11/States.h"
+
+#include <cfloat>
+
+namespace standin
+{
+namespace
+{
+// D3D11_FILTER packs the mip, magnification and minification choices as bits (set = linear).
+constexpr UINT filterMipLinear = 0x1;
+constexpr UINT filterMagLinear = 0x4;
+constexpr UINT filterMinLinear = 0x10;
+constexpr UINT filterAnisotropic = 0x40;
+constexpr UINT filterComparison = 0x80;
+constexpr UINT maxAnisotropy = 16;
+
+bool validAddress(D3D11_TEXTURE_ADDRESS_MODE mode)
+{
+  return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_MIRROR_ONCE;
+}
+
+GLenum glAddress(D3D11_TEXTURE_ADDRESS_MODE mode)
+{
+  switch (mode)
+  {
+  case D3D11_TEXTURE_ADDRESS_WRAP: return GL_REPEAT;
+  case D3D11_TEXTURE_ADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+  case D3D11_TEXTURE_ADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+  case D3D11_TEXTURE_ADDRESS_MIRROR_ONCE: return GL_MIRROR_CLAMP_TO_EDGE;
+  case D3D11_TEXTURE_ADDRESS_CLAMP:
+  default: return GL_CLAMP_TO_EDGE;
+  }
+}
+
+bool validComparison(D3D11_COMPARISON_FUNC func)
+{
+  return func >= D3D11_COMPARISON_NEVER && func <= D3D11_COMPARISON_ALWAYS;
+}
+
+GLenum glComparison(D3D11_COMPARISON_FUNC func)
+{
+  switch (func)
+  {
+  case D3D11_COMPARISON_NEVER: return GL_NEVER;
+  case D3D11_COMPARISON_LESS: return GL_LESS;
+  case D3D11_COMPARISON_EQUAL: return GL_EQUAL;
+  case D3D11_COMPARISON_LESS_EQUAL: return GL_LEQUAL;
+  case D3D11_COMPARISON_GREATER: return GL_GREATER;
+  case D3D11_COMPARISON_NOT_EQUAL: return GL_NOTEQUAL;
+  case D3D11_COMPARISON_GREATER_EQUAL: return GL_GEQUAL;
+  case D3D11_COMPARISON_ALWAYS:
+  default: return GL_ALWAYS;
+  }
+}
+
+bool validBlend(D3D11_BLEND blend)
+{
+  return (blend >= D3D11_BLEND_ZERO && blend <= D3D11_BLEND_SRC_ALPHA_SAT) ||
+         (blend >= D3D11_BLEND_BLEND_FACTOR && blend <= D3D11_BLEND_INV_SRC1_ALPHA);
+}
+
+GLenum glBlend(D3D11_BLEND blend)
+{
+  switch (blend)
+  {
+  case D3D11_BLEND_ZERO: return GL_ZERO;
+  case D3D11_BLEND_ONE: return GL_ONE;
+  case D3D11_BLEND_SRC_COLOR: return GL_SRC_COLOR;
+  case D3D11_BLEND_INV_SRC_COLOR: return GL_ONE_MINUS_SRC_COLOR;
+  case D3D11_BLEND_SRC_ALPHA: return GL_SRC_ALPHA;
+  case D3D11_BLEND_INV_SRC_ALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+  case D3D11_BLEND_DEST_ALPHA: return GL_DST_ALPHA;
+  case D3D11_BLEND_INV_DEST_ALPHA: return GL_ONE_MINUS_DST_ALPHA;
+  case D3D11_BLEND_DEST_COLOR: return GL_DST_COLOR;
+  case D3D11_BLEND_INV_DEST_COLOR: return GL_ONE_MINUS_DST_COLOR;
+  case D3D11_BLEND_SRC_ALPHA_SAT: return GL_SRC_ALPHA_SATURATE;
+  case D3D11_BLEND_BLEND_FACTOR: return GL_CONSTANT_COLOR;
+  case D3D11_BLEND_INV_BLEND_FACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
+  case D3D11_BLEND_SRC1_COLOR: return GL_SRC1_COLOR;
+  case D3D11_BLEND_INV_SRC1_COLOR: return GL_ONE_MINUS_SRC1_COLOR;
+  case D3D11_BLEND_SRC1_ALPHA: return GL_SRC1_ALPHA;
+  case D3D11_BLEND_INV_SRC1_ALPHA:
+  default: return GL_ONE_MINUS_SRC1_ALPHA;
+  }
+}
+
+bool validBlendOp(D3D11_BLEND_OP op) { return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX; }
+
+GLenum glBlendOp(D3D11_BLEND_OP op)
+{
+  switch (op)
+  {
+  case D3D11_BLEND_OP_SUBTRACT: return GL_FUNC_SUBTRACT;
+  case D3D11_BLEND_OP_REV_SUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+  case D3D11_BLEND_OP_MIN: return GL_MIN;
+  case D3D11_BLEND_OP_MAX: return GL_MAX;
+  case D3D11_BLEND_OP_ADD:
+  default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum glStencilOp(D3D11_STENCIL_OP op)
+{
+  switch (op)
+  {
+  case D3D11_STENCIL_OP_ZERO: return GL_ZERO;
+  case D3D11_STENCIL_OP_REPLACE: return GL_REPLACE;
+  case D3D11_STENCIL_OP_INCR_SAT: return GL_INCR;
+  case D3D11_STENCIL_OP_DECR_SAT: return GL_DECR;
+  case D3D11_STENCIL_OP_INVERT: return GL_INVERT;
+  case D3D11_STENCIL_OP_INCR: return GL_INCR_WRAP;
+  case D3D11_STENCIL_OP_DECR: return GL_DECR_WRAP;
+  case D3D11_STENCIL_OP_KEEP:
+  default: return GL_KEEP;
+  }
+}
+} // namespace
+
+D3D11_SAMPLER_DESC defaultSamplerDesc()
+{
+  D3D11_SAMPLER_DESC desc{};
+  desc.Filter = D3D11_FILTER_MIN_MAG_MIP_LINEAR;
+  desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  desc.MaxAnisotropy = 1;
+  desc.ComparisonFunc = D3D11_COMPARISON_NEVER;
+  desc.BorderColor[0] = desc.BorderColor[1] = desc.BorderColor[2] = desc.BorderColor[3] = 1.0f;
+  desc.MinLOD = -FLT_MAX;
+  desc.MaxLOD = FLT_MAX;
+  return desc;
+}
+
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel)
+{
+  const UINT filter = static_cast<UINT>(desc.Filter);
+  const bool anisotropic = filter & filterAnisotropic;
+  const bool minLinear = anisotropic || (filter & filterMinLinear);
+  const bool magLinear = anisotropic || (filter & filterMagLinear);
+  const bool mipLinear = anisotropic || (filter & filterMipLinear);
+  GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+  if (!singleLevel)
+    minFilter = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
+                          : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+
+  GLuint sampler = 0;
+  glCreateSamplers(1, &sampler);
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(glAddress(desc.AddressU)));
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(glAddress(desc.AddressV)));
+  glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(glAddress(desc.AddressW)));
+  glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
+  glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.MinLOD);
+  glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
+  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
+  if (anisotropic)
+    glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, static_cast<GLfloat>(desc.MaxAnisotropy));
+  if (filter & filterComparison)
+  {
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glSamplerParameteri(sampler, GL_TEXTURE_COMPARE_FUNC, static_cast<GLint>(glComparison(desc.ComparisonFunc)));
+  }
+  return sampler;
+}
+
+HRESULT SamplerState::validate(const D3D11_SAMPLER_DESC& desc)
+{
+  const bool anisotropic = static_cast<UINT>(desc.Filter) & filterAnisotropic;
+  if (!validAddress(desc.AddressU) || !validAddress(desc.AddressV) || !validAddress(desc.AddressW))
+    return E_INVALIDARG;
+  if (anisotropic && (desc.MaxAnisotropy < 1 || desc.MaxAnisotropy > maxAnisotropy))
+    return E_INVALIDARG;
+  if ((static_cast<UINT>(desc.Filter) & filterComparison) && !validComparison(desc.ComparisonFunc))
+    return E_INVALIDARG;
+  return S_OK;
+}
+
+SamplerState::SamplerState(Device& owner, const D3D11_SAMPLER_DESC& samplerDesc)
+  : DeviceChild("ID3D11SamplerState", owner), desc(samplerDesc)
+{
+  device.makeCurrent();
+  name = createGlSampler(desc, false);
+  singleLevelName = createGlSampler(desc, true);
+}
+
+SamplerState::~SamplerState()
+{
+  device.makeCurrent();
+  const GLuint names[] = {name, singleLevelName};
+  glDeleteSamplers(2, names);
+}
+
+bool SamplerState::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11SamplerState || iid == IID_ID3D11DeviceChild;
+}
+
+HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc)
+{
+  const UINT targets = desc.IndependentBlendEnable ? D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT : 1;
+  for (UINT i = 0; i < targets; ++i)
+  {
+    const D3D11_RENDER_TARGET_BLEND_DESC& target = desc.RenderTarget[i];
+    if (!target.BlendEnable)
+      continue;
+    if (!validBlend(target.SrcBlend) || !validBlend(target.DestBlend) || !validBlend(target.SrcBlendAlpha) ||
+        !validBlend(target.DestBlendAlpha) || !validBlendOp(target.BlendOp) || !validBlendOp(target.BlendOpAlpha))
+      return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
+BlendState::BlendState(Device& owner, const D3D11_BLEND_DESC& blendDesc)
+  : DeviceChild("ID3D11BlendState", owner), desc(blendDesc)
+{
+}
+
+bool BlendState::answers(REFIID iid) const { return iid == IID_ID3D11BlendState || iid == IID_ID3D11DeviceChild; }
+
+void BlendState::apply(const BlendState* state, const FLOAT factor[4])
+{
+  // Only render target 0 is ever bound here.
+  D3D11_RENDER_TARGET_BLEND_DESC target{};
+  target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
+  if (state)
+    target = state->desc.RenderTarget[0];
+  if (target.BlendEnable)
+  {
+    glEnablei(GL_BLEND, 0);
+    glBlendFuncSeparatei(0, glBlend(target.SrcBlend), glBlend(target.DestBlend), glBlend(target.SrcBlendAlpha),
+                         glBlend(target.DestBlendAlpha));
+    glBlendEquationSeparatei(0, glBlendOp(target.BlendOp), glBlendOp(target.BlendOpAlpha));
+  }
+  else
+    glDisablei(GL_BLEND, 0);
+  const UINT8 mask = target.RenderTargetWriteMask;
+  glColorMaski(0, (mask & D3D11_COLOR_WRITE_ENABLE_RED) != 0, (mask & D3D11_COLOR_WRITE_ENABLE_GREEN) != 0,
+               (mask & D3D11_COLOR_WRITE_ENABLE_BLUE) != 0, (mask & D3D11_COLOR_WRITE_ENABLE_ALPHA) != 0);
+  glBlendColor(factor[0], factor[1], factor[2], factor[3]);
+  if (state && state->desc.AlphaToCoverageEnable)
+    glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  else
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+}
+
+HRESULT RasterizerState::validate(const D3D11_RASTERIZER_DESC& desc)
+{
+  const bool fillValid = desc.FillMode == D3D11_FILL_SOLID || desc.FillMode == D3D11_FILL_WIREFRAME;
+  const bool cullValid = desc.CullMode >= D3D11_CULL_NONE && desc.CullMode <= D3D11_CULL_BACK;
+  return fillValid && cullValid ? S_OK : E_INVALIDARG;
+}
+
+RasterizerState::RasterizerState(Device& owner, const D3D11_RASTERIZER_DESC& rasterizerDesc)
+  : DeviceChild("ID3D11RasterizerState", owner), desc(rasterizerDesc)
+{
+}
+
+bool RasterizerState::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11RasterizerState || iid == IID_ID3D11DeviceChild;
+}
+
+void RasterizerState::apply(const RasterizerState* state)
+{
+  D3D11_RASTERIZER_DESC desc{};
+  desc.FillMode = D3D11_FILL_SOLID;
+  desc.CullMode = D3D11_CULL_BACK;
+  desc.DepthClipEnable = TRUE;
+  if (state)
+    desc = state->desc;
+
+  glPolygonMode(GL_FRONT_AND_BACK, desc.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
+  if (desc.CullMode == D3D11_CULL_NONE)
+    glDisable(GL_CULL_FACE);
+  else
+  {
+    glEnable(GL_CULL_FACE);
+    glCullFace(desc.CullMode == D3D11_CULL_FRONT ? GL_FRONT : GL_BACK);
+  }
+  // With the upper-left clip origin GL judges winding as seen on screen, as Direct3D does.
+  glFrontFace(desc.FrontCounterClockwise ? GL_CCW : GL_CW);
+  if (desc.DepthClipEnable)
+    glDisable(GL_DEPTH_CLAMP);
+  else
+    glEnable(GL_DEPTH_CLAMP);
+  if (desc.DepthBias != 0 || desc.SlopeScaledDepthBias != 0.0f)
+  {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(desc.SlopeScaledDepthBias, static_cast<GLfloat>(desc.DepthBias)); // no bias clamp before GL 4.6
+  }
+  else
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  // Scissor rectangles are never set here; with none set the whole target is drawn into.
+  glDisable(GL_SCISSOR_TEST);
+}
+
+HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc)
+{
+  if (desc.DepthEnable && !validComparison(desc.DepthFunc))
+    return E_INVALIDARG;
+  if (desc.StencilEnable && (!validComparison(desc.FrontFace.StencilFunc) || !validComparison(desc.BackFace.StencilFunc)))
+    return E_INVALIDARG;
+  return S_OK;
+}
+
+DepthStencilState::DepthStencilState(Device& owner, const D3D11_DEPTH_STENCIL_DESC& depthDesc)
+  : DeviceChild("ID3D11DepthStencilState", owner), desc(depthDesc)
+{
+}
+
+bool DepthStencilState::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11DepthStencilState || iid == IID_ID3D11DeviceChild;
+}
+
+void DepthStencilState::apply(const DepthStencilState* state, UINT stencilReference)
+{
+  D3D11_DEPTH_STENCIL_DESC desc{};
+  desc.DepthEnable = TRUE;
+  desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+  desc.DepthFunc = D3D11_COMPARISON_LESS;
+  if (state)
+    desc = state->desc;
+
+  if (desc.DepthEnable)
+  {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(glComparison(desc.DepthFunc));
+  }
+  else
+    glDisable(GL_DEPTH_TEST);
+  glDepthMask(desc.DepthEnable && desc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL);
+  if (!desc.StencilEnable)
+  {
+    glDisable(GL_STENCIL_TEST);
+    return;
+  }
+  glEnable(GL_STENCIL_TEST);
+  const auto side = [&](GLenum face, const D3D11_DEPTH_STENCILOP_DESC& op) {
+    glStencilFuncSeparate(face, glComparison(op.StencilFunc), static_cast<GLint>(stencilReference),
+                          desc.StencilReadMask);
+    glStencilOpSeparate(face, glStencilOp(op.StencilFailOp), glStencilOp(op.StencilDepthFailOp),
+                        glStencilOp(op.StencilPassOp));
+    glStencilMaskSeparate(face, desc.StencilWriteMask);
+  };
+  side(GL_FRONT, desc.FrontFace);
+  side(GL_BACK, desc.BackFace);
+}
+
+} // namespace standin

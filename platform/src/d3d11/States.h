@@ -1,0 +1,71 @@
+// The four state objects. Each keeps its descriptor and sets the GL state it stands for at draw;
+// a null state sets the Direct3D default.
+#pragma once
+
+#include "d3d11/DeviceChild.h"
+#include "d3d11/Gl.h"
+
+namespace standin
+{
+
+// A GL sampler object for the descriptor. With `singleLevel` the minifying filter ignores mip
+// levels, which is what Direct3D does for a texture with one level.
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel);
+D3D11_SAMPLER_DESC defaultSamplerDesc();
+
+class SamplerState final : public DeviceChild<ID3D11SamplerState>
+{
+public:
+  static HRESULT validate(const D3D11_SAMPLER_DESC& desc);
+  SamplerState(Device& device, const D3D11_SAMPLER_DESC& desc);
+  ~SamplerState() override;
+  void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* pDesc) override { *pDesc = desc; }
+  GLuint glSampler(bool singleLevel) const { return singleLevel ? singleLevelName : name; }
+
+private:
+  bool answers(REFIID iid) const override;
+  const D3D11_SAMPLER_DESC desc;
+  GLuint name = 0;
+  GLuint singleLevelName = 0;
+};
+
+class BlendState final : public DeviceChild<ID3D11BlendState>
+{
+public:
+  static HRESULT validate(const D3D11_BLEND_DESC& desc);
+  BlendState(Device& device, const D3D11_BLEND_DESC& desc);
+  void STDMETHODCALLTYPE GetDesc(D3D11_BLEND_DESC* pDesc) override { *pDesc = desc; }
+  static void apply(const BlendState* state, const FLOAT factor[4]);
+
+private:
+  bool answers(REFIID iid) const override;
+  const D3D11_BLEND_DESC desc;
+};
+
+class RasterizerState final : public DeviceChild<ID3D11RasterizerState>
+{
+public:
+  static HRESULT validate(const D3D11_RASTERIZER_DESC& desc);
+  RasterizerState(Device& device, const D3D11_RASTERIZER_DESC& desc);
+  void STDMETHODCALLTYPE GetDesc(D3D11_RASTERIZER_DESC* pDesc) override { *pDesc = desc; }
+  static void apply(const RasterizerState* state);
+
+private:
+  bool answers(REFIID iid) const override;
+  const D3D11_RASTERIZER_DESC desc;
+};
+
+class DepthStencilState final : public DeviceChild<ID3D11DepthStencilState>
+{
+public:
+  static HRESULT validate(const D3D11_DEPTH_STENCIL_DESC& desc);
+  DepthStencilState(Device& device, const D3D11_DEPTH_STENCIL_DESC& desc);
+  void STDMETHODCALLTYPE GetDesc(D3D11_DEPTH_STENCIL_DESC* pDesc) override { *pDesc = desc; }
+  static void apply(const DepthStencilState* state, UINT stencilReference);
+
+private:
+  bool answers(REFIID iid) const override;
+  const D3D11_DEPTH_STENCIL_DESC desc;
+};
+
+} // namespace standin

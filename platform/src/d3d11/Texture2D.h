@@ -1,0 +1,50 @@
+// ID3D11Texture2D: a GL texture with immutable storage, or plain memory for staging textures.
+// Dynamic textures keep a memory copy that a discarding Map hands out and Unmap uploads.
+#pragma once
+
+#include <vector>
+
+#include "d3d11/DeviceChild.h"
+#include "d3d11/Formats.h"
+#include "d3d11/Gl.h"
+
+namespace standin
+{
+
+class Texture2D final : public DeviceChild<ID3D11Texture2D>
+{
+public:
+  static HRESULT validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
+  // `desc` must have passed validate.
+  Texture2D(Device& device, const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
+  ~Texture2D() override;
+
+  void STDMETHODCALLTYPE GetType(D3D11_RESOURCE_DIMENSION* pResourceDimension) override;
+  void STDMETHODCALLTYPE GetDesc(D3D11_TEXTURE2D_DESC* pDesc) override { *pDesc = desc; }
+
+  HRESULT map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& mapped);
+  void unmap(UINT subresource);
+  // Copies every level of `source`, which has the same size, format and level count.
+  void copyFrom(const Texture2D& source);
+  bool sameShapeAs(const Texture2D& other) const;
+
+  const D3D11_TEXTURE2D_DESC& description() const { return desc; }
+  GLuint glName() const { return name; }
+  UINT levelCount() const { return levels; }
+
+private:
+  bool answers(REFIID iid) const override;
+  UINT levelWidth(UINT level) const;
+  UINT levelHeight(UINT level) const;
+  UINT rowBytes(UINT level) const;
+  void upload(UINT level, const void* bytes, UINT rowPitch);
+
+  const D3D11_TEXTURE2D_DESC desc;
+  const TextureFormat& format;
+  UINT levels = 1;
+  GLuint name = 0;
+  std::vector<std::vector<unsigned char>> memoryLevels; // staging and dynamic textures
+  std::vector<bool> mappedLevels;
+};
+
+} // namespace standin

@@ -1,0 +1,113 @@
+#include "standin/testing.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "ComObject.h"
+
+namespace standin
+{
+namespace
+{
+std::mutex lock;
+std::map<std::string, int> live;
+std::map<std::string, int> faults;
+// Read without the lock on every context call, so that a journal that is off costs one load.
+std::atomic<bool> journalOn{false};
+std::vector<std::string> entries;
+std::map<unsigned, std::vector<unsigned char>> uploads; // by buffer size
+} // namespace
+
+void countObject(const char* interfaceName, int delta)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  int& count = live[interfaceName];
+  count += delta;
+  if (count == 0)
+    live.erase(interfaceName);
+}
+
+int liveObjects()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  int total = 0;
+  for (const auto& entry : live)
+    total += entry.second;
+  return total;
+}
+
+int liveObjects(const std::string& interfaceName)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  const auto found = live.find(interfaceName);
+  return found == live.end() ? 0 : found->second;
+}
+
+std::map<std::string, int> census()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  return live;
+}
+
+void failCall(const std::string& operation, int occurrence)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  faults[operation] = occurrence;
+}
+
+void clearFaults()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  faults.clear();
+}
+
+bool shouldFail(const char* operation)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  const auto found = faults.find(operation);
+  if (found == faults.end())
+    return false;
+  if (--found->second > 0)
+    return false;
+  faults.erase(found);
+  return true;
+}
+
+void startJournal()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  entries.clear();
+  journalOn = true;
+}
+
+std::vector<std::string> stopJournal()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  journalOn = false;
+  return std::move(entries);
+}
+
+void journal(const char* call)
+{
+  if (!journalOn.load(std::memory_order_relaxed))
+    return;
+  std::lock_guard<std::mutex> guard(lock);
+  if (journalOn)
+    entries.emplace_back(call);
+}
+
+void recordUpload(std::vector<unsigned char> bytes)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  const auto size = static_cast<unsigned>(bytes.size());
+  uploads[size] = std::move(bytes);
+}
+
+std::vector<unsigned char> lastUpload(unsigned byteWidth)
+{
+  std::lock_guard<std::mutex> guard(lock);
+  const auto found = uploads.find(byteWidth);
+  return found == uploads.end() ? std::vector<unsigned char>() : found->second;
+}
+
+} // namespace standin

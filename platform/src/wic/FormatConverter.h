@@ -1,0 +1,35 @@
+// The format converter. Frames already present 32bppRGBA, so converting to it passes the
+// source's pixels through; other target formats are not offered.
+#pragma once
+
+#include <wincodec.h>
+
+#include "ComObject.h"
+
+namespace standin::wic
+{
+
+class FormatConverter final : public ComObject<IWICFormatConverter>
+{
+public:
+  FormatConverter();
+  ~FormatConverter() override;
+
+  HRESULT STDMETHODCALLTYPE Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID format,
+                                       WICBitmapDitherType dither, IWICPalette* palette,
+                                       double alphaThresholdPercent, WICBitmapPaletteType paletteType) override;
+  HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override;
+  HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override;
+  HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override;
+
+protected:
+  bool answers(REFIID iid) const override
+  {
+    return iid == IID_IWICBitmapSource || iid == IID_IWICFormatConverter;
+  }
+
+private:
+  IWICBitmapSource* source = nullptr; // one reference, held from Initialize to destruction
+};
+
+} // namespace standin::wic

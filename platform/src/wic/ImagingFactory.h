@@ -1,0 +1,12 @@
+// The imaging factory that CoCreateInstance hands out for CLSID_WICImagingFactory.
+#pragma once
+
+#include <wincodec.h>
+
+namespace standin::wic
+{
+
+// A new factory holding one reference, or null when out of memory.
+IWICImagingFactory* createImagingFactory();
+
+} // namespace standin::wic

@@ -1,0 +1,78 @@
+// The add-on object and its only visualization instance: owns the Direct3D objects, the
+// analyser, the preset selection, the scene state and the per-frame vertex lists.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <d3d11.h>
+#include <d3dcompiler.h>
+#include <kodi/AddonBase.h>
+
+#include "VisualizationBase.h"
+#include "geometry/Vertex.h"
+#include "visuals/Bands.h"
+#include "visuals/SceneState.h"
+
+class ATTR_DLL_LOCAL OrvaneVisuals : public kodi::addon::CAddonBase, public orvane::VisualizationBase
+{
+public:
+  OrvaneVisuals();
+  ~OrvaneVisuals() override;
+
+  ADDON_STATUS SetSetting(const std::string& settingName, const kodi::addon::CSettingValue& settingValue) override;
+
+  bool Init() override;
+  void DeInit() override;
+  bool GetPresets(std::vector<std::string>& presets) override;
+  int GetActivePreset() override;
+  bool LoadPreset(int select) override;
+  bool NextPreset() override;
+  bool PrevPreset() override;
+  bool RandomPreset() override;
+  bool IsLocked() override;
+  bool LockPreset(bool lockUnlock) override;
+  bool AudioStart(int channels, int samplesPerSec, int bitsPerSample) override;
+  void AudioData(const float* audioData, size_t audioDataLength) override;
+  void Render() override;
+
+private:
+  bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
+  bool loadEmblem();
+  void line(int index, float level, const float (&colour)[3], float alpha);
+  bool pipelineComplete() const;
+  void submit();
+
+  ID3D11DeviceContext* context = nullptr; // Kodi's, borrowed: never AddRef'd or released
+  ID3D11Device* device = nullptr;
+  ID3D11VertexShader* vertexShader = nullptr;
+  ID3D11PixelShader* pixelShader = nullptr;
+  ID3D11InputLayout* inputLayout = nullptr;
+  ID3D11Buffer* vertexBuffer = nullptr;
+  ID3D11BlendState* blendState = nullptr;
+  ID3D11RasterizerState* rasterizerState = nullptr;
+  ID3D11DepthStencilState* depthStencilState = nullptr;
+  ID3D11Buffer* sceneBuffer = nullptr;
+  ID3D11ShaderResourceView* emblemView = nullptr;
+  ID3D11SamplerState* samplerState = nullptr;
+  bool comInitialized = false;
+
+  visuals::Bands analyser;
+  std::mutex audioMutex;
+  // A new stream's clearing of the scene state, left by AudioStart under audioMutex and
+  // carried out by the next frame before it measures its delta, so a frame never runs
+  // into a half-cleared state.
+  bool audioRestartPending = false;
+  std::chrono::steady_clock::time_point audioRestartTime;
+
+  std::atomic<int> activePreset{0};
+  std::atomic<bool> locked{false};
+
+  visuals::SceneState scene; // modes, cross-fade, level memory, levels, scene clock
+  std::vector<Vertex> vertices;
+  std::vector<Range> ranges;
+  std::chrono::steady_clock::time_point lastFrameTime = std::chrono::steady_clock::now();
+};

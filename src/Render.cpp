@@ -1,0 +1,65 @@
+#include "OrvaneVisuals.h"
+
+#include "geometry/Quad.h"
+#include "geometry/Ribbon.h"
+
+namespace
+{
+struct LineStyle
+{
+  float colour[3];
+  float alpha;
+};
+// Bass, mids and treble lines (the soft light profile), then the zero-reference line (the core one).
+constexpr LineStyle levelLineStyles[3] = {
+    {{0.94f, 0.69f, 0.78f}, 0.72f},
+    {{0.63f, 0.87f, 0.80f}, 0.72f},
+    {{0.76f, 0.74f, 0.96f}, 0.72f},
+};
+constexpr LineStyle zeroLineStyle = {{0.53f, 0.81f, 0.94f}, 0.4f};
+} // namespace
+
+void OrvaneVisuals::Render()
+{
+  const int width = Width();
+  const int height = Height();
+  if (!context || !vertexBuffer || width <= 0 || height <= 0)
+    return;
+
+  float levels[3];
+  std::chrono::steady_clock::time_point now;
+  {
+    std::lock_guard<std::mutex> lock(audioMutex);
+    if (audioRestartPending)
+    {
+      scene.clearAudio();
+      lastFrameTime = audioRestartTime;
+      audioRestartPending = false;
+    }
+    now = std::chrono::steady_clock::now();
+    for (int band = 0; band < 3; ++band)
+      levels[band] = analyser.bandLevels[band];
+  }
+  const float dt = visuals::clampedDelta(lastFrameTime, now);
+  lastFrameTime = now;
+  scene.advance(dt, levels, activePreset.load());
+
+  vertices.clear();
+  ranges.clear();
+  geometry::appendQuad(vertices, width, height);
+  if (scene.currentMode == 0)
+  {
+    for (int index = 0; index < 3; ++index)
+      line(index, scene.smoothedLevels[index], levelLineStyles[index].colour, levelLineStyles[index].alpha);
+    line(-1, 0.0f, zeroLineStyle.colour, zeroLineStyle.alpha);
+  }
+  if (vertices.size() > geometry::vertexBudget)
+    return;
+
+  submit();
+}
+
+void OrvaneVisuals::line(int index, float level, const float (&colour)[3], float alpha)
+{
+  geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, Width(), Height(), scene.elapsedSeconds);
+}

@@ -1,0 +1,137 @@
+// A new audio stream restarts the scene state while frames keep coming from another thread.
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <thread>
+
+#include "Harness.h"
+#include "reference/SceneReference.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+reference::SceneInputs lastScene()
+{
+  reference::SceneInputs scene;
+  const std::vector<unsigned char> bytes = standin::lastUpload(sizeof(scene));
+  EXPECT_EQ(bytes.size(), sizeof(scene));
+  if (bytes.size() == sizeof(scene))
+    std::memcpy(&scene, bytes.data(), sizeof(scene));
+  return scene;
+}
+
+float seconds(Clock::duration duration)
+{
+  return std::chrono::duration<float>(duration).count();
+}
+
+std::vector<float> toneBlock(int frames, int channels)
+{
+  std::vector<float> block(static_cast<size_t>(frames) * channels);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c)
+      block[static_cast<size_t>(i) * channels + c] = 0.4f * std::sin(2.0f * 3.14159265f * 80.0f * i / 44100.0f);
+  return block;
+}
+
+TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
+{
+  Harness harness(32, 18);
+  harness.host.settings["preset"] = 3;
+  harness.create();
+  ASSERT_TRUE(harness.host.start(2, 44100, 16));
+  const std::vector<float> block = toneBlock(1024, 2);
+
+  // Build up levels, transient and level memory over a little more than half a second.
+  for (int frame = 0; frame < 14; ++frame)
+  {
+    harness.host.audioData(block.data(), block.size());
+    harness.host.render();
+    std::this_thread::sleep_for(std::chrono::milliseconds(45));
+  }
+  const reference::SceneInputs before = lastScene();
+  ASSERT_GT(before.audio[0], 0.0f);
+  ASSERT_GT(before.memory[0][0], 0.0f);
+  ASSERT_GT(before.screen[2], 0.5f);
+
+  harness.host.render();
+  const Clock::time_point lastFrameDone = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(40));
+  const Clock::time_point restartCalled = Clock::now();
+  ASSERT_TRUE(harness.host.start(2, 48000, 16));
+  const Clock::time_point restartDone = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const Clock::time_point frameCalled = Clock::now();
+  harness.host.render();
+  const Clock::time_point frameDone = Clock::now();
+
+  const reference::SceneInputs after = lastScene();
+  // The scene clock restarted and advanced by one delta measured from the restart, not from
+  // the frame before it.
+  const float earliest = seconds(frameCalled - restartDone);
+  const float latest = std::min(seconds(frameDone - restartCalled), 0.1f);
+  EXPECT_GE(after.screen[2], earliest - 1e-4f);
+  EXPECT_LE(after.screen[2], latest + 1e-4f);
+  EXPECT_LT(after.screen[2], seconds(frameCalled - lastFrameDone));
+  // No audio since the restart: levels, transient and every memory entry are zero.
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(after.audio[i], 0.0f);
+  for (const auto& entry : after.memory)
+    for (float value : entry)
+      ASSERT_EQ(value, 0.0f);
+  // The preset and its settled cross-fade are not part of the audio state.
+  EXPECT_EQ(after.screen[3], 3.0f);
+  EXPECT_EQ(after.transition[1], 1.0f);
+  harness.host.stop();
+}
+
+TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
+{
+  Harness harness(32, 18);
+  harness.host.settings["preset"] = 3;
+  harness.create();
+  ASSERT_TRUE(harness.host.start(2, 44100, 16));
+
+  std::atomic<bool> running{true};
+  std::thread audio([&] {
+    std::mt19937 random(7);
+    const std::vector<float> block = toneBlock(4096, 6);
+    while (running)
+    {
+      const int channels = 1 + static_cast<int>(random() % 6);
+      harness.host.start(channels, 8000 + static_cast<int>(random() % 90000), 16);
+      for (int b = 0; b < 5; ++b)
+        harness.host.audioData(block.data(), random() % block.size());
+    }
+  });
+
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(700);
+  int frames = 0;
+  while (Clock::now() < end)
+  {
+    harness.host.render();
+    ++frames;
+    const reference::SceneInputs scene = lastScene();
+    ASSERT_GE(scene.screen[2], 0.0f);
+    for (int i = 0; i < 4; ++i)
+    {
+      ASSERT_GE(scene.audio[i], 0.0f);
+      ASSERT_LE(scene.audio[i], 1.0f);
+    }
+    for (const auto& entry : scene.memory)
+      for (float value : entry)
+      {
+        ASSERT_GE(value, 0.0f);
+        ASSERT_LE(value, 1.0f);
+      }
+  }
+  running = false;
+  audio.join();
+  EXPECT_GT(frames, 10);
+  harness.host.stop();
+}
+
+} // namespace

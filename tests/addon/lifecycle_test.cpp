@@ -1,0 +1,246 @@
+// Init, DeInit and destruction through the host, with the platform's census of live objects.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "Harness.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+const std::string initLine96x54 = "Orvane-Visuals: native Direct3D renderer initialized at 96x54";
+
+class Lifecycle : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    standin::clearFaults();
+    liveBefore = standin::liveObjects();
+    comBefore = standin::comCounts();
+  }
+  void TearDown() override { standin::clearFaults(); }
+
+  // Everything the add-on made is gone, and COM was ended exactly as often as it was started.
+  void expectNothingLeft()
+  {
+    EXPECT_EQ(standin::liveObjects(), liveBefore) << census();
+    const standin::ComCounts com = standin::comCounts();
+    EXPECT_EQ(com.initializeSucceeded - comBefore.initializeSucceeded, com.uninitialize - comBefore.uninitialize);
+  }
+
+  static std::string census()
+  {
+    std::string text;
+    for (const auto& entry : standin::census())
+      text += entry.first + "=" + std::to_string(entry.second) + " ";
+    return text;
+  }
+
+  int liveBefore = 0;
+  standin::ComCounts comBefore;
+};
+
+TEST_F(Lifecycle, NullDeviceFailsQuietly)
+{
+  {
+    host::KodiHost host(ORVANE_ADDON_DIR);
+    host::InstanceProperties properties;
+    properties.width = 96;
+    properties.height = 54;
+    ASSERT_EQ(host.create(properties), ADDON_STATUS_OK);
+    EXPECT_FALSE(host.start(2, 44100, 16));
+    EXPECT_TRUE(host.log.empty());
+    host.render();
+    host.stop();
+  }
+  EXPECT_EQ(standin::comCounts().initializeSucceeded, comBefore.initializeSucceeded);
+  expectNothingLeft();
+}
+
+TEST_F(Lifecycle, InitLogsItsLineAndDeInitReleasesEverything)
+{
+  {
+    Harness harness;
+    const int targetObjects = standin::liveObjects();
+    harness.create();
+    ASSERT_TRUE(harness.host.start(2, 44100, 16));
+    ASSERT_EQ(harness.host.log.size(), 1u);
+    EXPECT_EQ(harness.host.log[0].level, ADDON_LOG_INFO);
+    EXPECT_EQ(harness.host.log[0].text, initLine96x54);
+    harness.host.render();
+    harness.host.stop();
+    EXPECT_EQ(standin::liveObjects(), targetObjects) << census();
+
+    // A second span creates everything afresh and draws again.
+    ASSERT_TRUE(harness.host.start(2, 44100, 16));
+    EXPECT_EQ(harness.host.log.size(), 2u);
+    harness.host.render();
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+TEST_F(Lifecycle, DestructionWithoutDeInitReleasesEverything)
+{
+  {
+    Harness harness;
+    harness.create();
+    ASSERT_TRUE(harness.host.start(2, 44100, 16));
+    harness.host.render();
+    harness.host.destroy();
+  }
+  expectNothingLeft();
+}
+
+TEST_F(Lifecycle, PersistedPresetIsReadAtInit)
+{
+  struct Case
+  {
+    const char* what;
+    bool stored;
+    int persisted;
+    int setBeforeInit; // -1: no setting change before Init
+    int expected;
+  };
+  const Case cases[] = {
+      {"missing", false, 0, -1, 0},     {"valid", true, 4, -1, 4},         {"too large", true, 9, -1, 0},
+      {"negative", true, -3, -1, 0},    {"invalid keeps a change", true, 9, 5, 5},
+      {"valid wins over a change", true, 6, 2, 6},
+  };
+  for (const Case& c : cases)
+  {
+    Harness harness;
+    if (c.stored)
+      harness.host.settings["preset"] = c.persisted;
+    harness.create();
+    if (c.setBeforeInit >= 0)
+      harness.host.changeSetting("preset", c.setBeforeInit);
+    ASSERT_TRUE(harness.host.start(2, 44100, 16)) << c.what;
+    EXPECT_EQ(harness.host.activePreset(), c.expected) << c.what;
+    EXPECT_EQ(harness.host.settingWrites, 0) << c.what;
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
+{
+  {
+    Harness harness;
+    harness.createWithArea(0, 0, 0, 0);
+    harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
+    ASSERT_TRUE(harness.host.start(2, 44100, 16));
+    EXPECT_EQ(harness.host.log.back().text, "Orvane-Visuals: native Direct3D renderer initialized at 0x0");
+    standin::startJournal();
+    harness.host.render();
+    EXPECT_TRUE(standin::stopJournal().empty());
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+// Each creation step of Init failing in turn: Init is false, nothing is logged, a frame in the
+// half-initialised state draws nothing and touches no state, and DeInit leaves nothing behind.
+TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
+{
+  struct Case
+  {
+    const char* operation;
+    int occurrence;
+  };
+  const Case cases[] = {
+      {"CreateVertexShader", 1},  {"CreatePixelShader", 1},      {"CreateInputLayout", 1},
+      {"CreateBuffer", 1},        {"CreateBuffer", 2},           {"CoCreateInstance", 1},
+      {"CreateTexture2D", 1},     {"CreateShaderResourceView", 1}, {"CreateSamplerState", 1},
+      {"CreateBlendState", 1},    {"CreateRasterizerState", 1},  {"CreateDepthStencilState", 1},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence));
+    Harness harness;
+    harness.create();
+    standin::failCall(c.operation, c.occurrence);
+    EXPECT_FALSE(harness.host.start(2, 44100, 16));
+    EXPECT_TRUE(harness.host.log.empty());
+    standin::clearFaults();
+
+    harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
+    const host::Image before = harness.target.read();
+    standin::startJournal();
+    harness.host.render();
+    const std::vector<std::string> calls = standin::stopJournal();
+    EXPECT_TRUE(calls.empty()) << calls.size() << " context calls, first " << calls.front();
+    EXPECT_EQ(harness.target.read().rgba, before.rgba);
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+TEST_F(Lifecycle, CompilationFailureIsLogged)
+{
+  {
+    Harness harness;
+    harness.create();
+    standin::failCall("D3DCompile");
+    EXPECT_FALSE(harness.host.start(2, 44100, 16));
+    ASSERT_GE(harness.host.log.size(), 1u);
+    EXPECT_EQ(harness.host.log[0].level, ADDON_LOG_ERROR);
+    EXPECT_EQ(harness.host.log[0].text, "Orvane-Visuals: shader compilation failed (80004005)");
+    for (const host::LogLine& line : harness.host.log)
+      EXPECT_EQ(line.level, ADDON_LOG_ERROR);
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+class BadIcon : public Lifecycle
+{
+protected:
+  // A package folder whose resources/icon.png holds the given bytes (or is missing).
+  std::string packageWithIcon(const std::string& name, const std::string* bytes)
+  {
+    const fs::path folder = fs::temp_directory_path() / ("orvane-icon-" + name);
+    fs::remove_all(folder);
+    fs::create_directories(folder / "resources");
+    if (bytes)
+      std::ofstream(folder / "resources" / "icon.png", std::ios::binary) << *bytes;
+    return folder.string();
+  }
+};
+
+std::string readFile(const fs::path& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST_F(BadIcon, MakesInitFailWithoutALogLine)
+{
+  const std::string real = readFile(fs::path(ORVANE_ADDON_DIR) / "resources" / "icon.png");
+  ASSERT_GT(real.size(), 100u);
+  const std::string truncated = real.substr(0, real.size() / 2);
+  const std::string empty;
+  const std::string notPng = "this is not an image";
+  struct Case
+  {
+    const char* name;
+    const std::string* bytes;
+  };
+  const Case cases[] = {{"missing", nullptr}, {"empty", &empty}, {"truncated", &truncated}, {"text", &notPng}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.name);
+    Harness harness;
+    harness.host.addonPath = packageWithIcon(c.name, c.bytes);
+    harness.create();
+    EXPECT_FALSE(harness.host.start(2, 44100, 16));
+    EXPECT_TRUE(harness.host.log.empty());
+    harness.host.render();
+    harness.host.stop();
+  }
+  expectNothingLeft();
+}
+
+} // namespace

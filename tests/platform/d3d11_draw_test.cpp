@@ -1,0 +1,605 @@
+// Drawing through the Direct3D 11 stand-in, read back through a staging texture: pixel positions,
+// viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
+#include <d3d11.h>
+#include <d3dcompiler.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin/testing.h"
+
+namespace
+{
+template <class T>
+class Ref
+{
+public:
+  Ref() = default;
+  Ref(Ref&& other) noexcept : pointer(other.pointer) { other.pointer = nullptr; }
+  Ref& operator=(const Ref&) = delete;
+  ~Ref() { reset(); }
+  void reset()
+  {
+    if (pointer)
+      pointer->Release();
+    pointer = nullptr;
+  }
+  T** put()
+  {
+    reset();
+    return &pointer;
+  }
+  T* get() const { return pointer; }
+  T* operator->() const { return pointer; }
+
+private:
+  T* pointer = nullptr;
+};
+
+struct Rgba
+{
+  int r, g, b, a;
+};
+
+struct Vertex
+{
+  float x, y;
+  float r, g, b, a;
+};
+
+const char* const colourProgram = R"(
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
+P vs(V input) { P output; output.pos = float4(input.pos, 0.0, 1.0); output.color = input.color; return output; }
+float4 ps(P input) : SV_TARGET { return input.color; }
+)";
+
+constexpr UINT side = 64;
+
+class DrawTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                device.put(), nullptr, context.put()),
+              S_OK);
+    D3D11_TEXTURE2D_DESC desc{};
+    desc.Width = side;
+    desc.Height = side;
+    desc.MipLevels = 1;
+    desc.ArraySize = 1;
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.SampleDesc.Count = 1;
+    desc.Usage = D3D11_USAGE_DEFAULT;
+    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.put()), S_OK);
+    ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), S_OK);
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.put()), S_OK);
+
+    ID3D11RenderTargetView* views[] = {targetView.get()};
+    context->OMSetRenderTargets(1, views, nullptr);
+    setViewport(0, 0, side, side);
+    clear({0.0f, 0.0f, 0.0f, 1.0f});
+    useProgram(colourProgram, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                               {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  }
+
+  void TearDown() override
+  {
+    context->ClearState();
+    vertexBuffer.reset();
+    vertexShader.reset();
+    pixelShader.reset();
+    inputLayout.reset();
+    staging.reset();
+    targetView.reset();
+    target.reset();
+    context.reset();
+    device.reset();
+    EXPECT_EQ(standin::liveObjects(), 0);
+  }
+
+  Ref<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
+  {
+    Ref<ID3DBlob> code;
+    Ref<ID3DBlob> errors;
+    const HRESULT result = D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0,
+                                      code.put(), errors.put());
+    EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
+    return code;
+  }
+
+  void useProgram(const std::string& source, const std::vector<D3D11_INPUT_ELEMENT_DESC>& elements)
+  {
+    Ref<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
+    Ref<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
+    ASSERT_TRUE(vsCode.get() && psCode.get());
+    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
+                                         vertexShader.put()),
+              S_OK);
+    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr,
+                                        pixelShader.put()),
+              S_OK);
+    ASSERT_EQ(device->CreateInputLayout(elements.data(), static_cast<UINT>(elements.size()),
+                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
+              S_OK);
+    context->VSSetShader(vertexShader.get(), nullptr, 0);
+    context->PSSetShader(pixelShader.get(), nullptr, 0);
+    context->IASetInputLayout(inputLayout.get());
+  }
+
+  void setViewport(float x, float y, float width, float height)
+  {
+    const D3D11_VIEWPORT viewport{x, y, width, height, 0.0f, 1.0f};
+    context->RSSetViewports(1, &viewport);
+  }
+
+  void clear(std::array<float, 4> colour) { context->ClearRenderTargetView(targetView.get(), colour.data()); }
+
+  // A dynamic vertex buffer holding `vertices`, bound at slot 0.
+  void upload(const std::vector<Vertex>& vertices)
+  {
+    if (!vertexBuffer.get())
+    {
+      D3D11_BUFFER_DESC desc{};
+      desc.ByteWidth = 64 * sizeof(Vertex);
+      desc.Usage = D3D11_USAGE_DYNAMIC;
+      desc.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+      desc.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
+      ASSERT_EQ(device->CreateBuffer(&desc, nullptr, vertexBuffer.put()), S_OK);
+    }
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(vertexBuffer.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    std::memcpy(mapped.pData, vertices.data(), vertices.size() * sizeof(Vertex));
+    context->Unmap(vertexBuffer.get(), 0);
+    ID3D11Buffer* buffers[] = {vertexBuffer.get()};
+    const UINT stride = sizeof(Vertex);
+    const UINT offset = 0;
+    context->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
+  }
+
+  // Two triangles covering the clip-space rectangle, as a list.
+  static std::vector<Vertex> rectangle(float left, float top, float right, float bottom, Rgba colour)
+  {
+    const float r = colour.r / 255.0f, g = colour.g / 255.0f, b = colour.b / 255.0f, a = colour.a / 255.0f;
+    return {{left, top, r, g, b, a},     {right, top, r, g, b, a},    {left, bottom, r, g, b, a},
+            {left, bottom, r, g, b, a}, {right, top, r, g, b, a},    {right, bottom, r, g, b, a}};
+  }
+
+  std::vector<Rgba> readBack()
+  {
+    context->CopyResource(staging.get(), target.get());
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    std::vector<Rgba> pixels(side * side);
+    for (UINT y = 0; y < side; ++y)
+      for (UINT x = 0; x < side; ++x)
+      {
+        const auto* p = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4;
+        pixels[y * side + x] = {p[0], p[1], p[2], p[3]};
+      }
+    context->Unmap(staging.get(), 0);
+    return pixels;
+  }
+
+  static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
+
+  Ref<ID3D11Device> device;
+  Ref<ID3D11DeviceContext> context;
+  Ref<ID3D11Texture2D> target;
+  Ref<ID3D11RenderTargetView> targetView;
+  Ref<ID3D11Texture2D> staging;
+  Ref<ID3D11VertexShader> vertexShader;
+  Ref<ID3D11PixelShader> pixelShader;
+  Ref<ID3D11InputLayout> inputLayout;
+  Ref<ID3D11Buffer> vertexBuffer;
+};
+
+void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
+{
+  EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
+  EXPECT_NEAR(actual.g, expected.g, tolerance) << where;
+  EXPECT_NEAR(actual.b, expected.b, tolerance) << where;
+  EXPECT_NEAR(actual.a, expected.a, tolerance) << where;
+}
+
+constexpr Rgba black{0, 0, 0, 255};
+constexpr Rgba red{255, 0, 0, 255};
+constexpr Rgba green{0, 255, 0, 255};
+
+TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+{
+  // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
+  // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
+  upload({{-1, 1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, -1, 1, 0, 0, 1},
+          {1, -1, 0, 1, 0, 1}, {1, 1, 0, 1, 0, 1}, {-1, -1, 0, 1, 0, 1}});
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+
+  const auto pixels = readBack();
+  expectNear(at(pixels, 0, 0), red, 0, "top-left corner");
+  expectNear(at(pixels, 62, 0), red, 0, "top row, right");
+  expectNear(at(pixels, 0, 62), red, 0, "left column, bottom");
+  expectNear(at(pixels, 63, 63), black, 0, "bottom-right corner, culled triangle");
+  expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
+}
+
+TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+{
+  // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
+  std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
+  const float left = 2.0f * 16 / side - 1, right = 2.0f * 48 / side - 1;
+  const float top = 1 - 2.0f * 8 / side, bottom = 1 - 2.0f * 24 / side;
+  for (auto [x, y] : {std::pair{left, top}, {right, top}, {left, bottom}, {right, bottom}})
+    vertices.push_back({x, y, 0, 1, 0, 1});
+  upload(vertices);
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+  D3D11_RASTERIZER_DESC noCull{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
+  Ref<ID3D11RasterizerState> rasterizer;
+  ASSERT_EQ(device->CreateRasterizerState(&noCull, rasterizer.put()), S_OK);
+  context->RSSetState(rasterizer.get());
+  context->Draw(4, 2);
+
+  const auto pixels = readBack();
+  int covered = 0;
+  for (UINT y = 0; y < side; ++y)
+    for (UINT x = 0; x < side; ++x)
+    {
+      const bool inside = x >= 16 && x < 48 && y >= 8 && y < 24;
+      const Rgba pixel = at(pixels, x, y);
+      covered += pixel.g == 255;
+      if (inside != (pixel.g == 255))
+        ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " not drawn" : " drawn");
+    }
+  EXPECT_EQ(covered, 32 * 16);
+}
+
+TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
+{
+  setViewport(32, 16, 16, 8);
+  upload(rectangle(-1, 1, 1, -1, {0, 255, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+
+  const auto pixels = readBack();
+  for (UINT y = 0; y < side; ++y)
+    for (UINT x = 0; x < side; ++x)
+    {
+      const bool inside = x >= 32 && x < 48 && y >= 16 && y < 24;
+      if ((at(pixels, x, y).g == 255) != inside)
+        ADD_FAILURE() << "pixel " << x << "," << y << (inside ? " not drawn" : " drawn");
+    }
+}
+
+TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
+{
+  D3D11_BLEND_DESC desc{};
+  desc.RenderTarget[0] = {TRUE,
+                          D3D11_BLEND_SRC_ALPHA,
+                          D3D11_BLEND_INV_SRC_ALPHA,
+                          D3D11_BLEND_OP_ADD,
+                          D3D11_BLEND_ONE,
+                          D3D11_BLEND_INV_SRC_ALPHA,
+                          D3D11_BLEND_OP_ADD,
+                          D3D11_COLOR_WRITE_ENABLE_ALL};
+  Ref<ID3D11BlendState> blend;
+  ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
+  context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
+
+  const float destination[4] = {0.2f, 0.4f, 0.6f, 0.5f};
+  clear({destination[0], destination[1], destination[2], destination[3]});
+  const float source[4] = {1.0f, 0.5f, 0.0f, 0.25f};
+  upload(rectangle(-1, 1, 1, -1, {255, 128, 0, 64}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+
+  const auto pixels = readBack();
+  const float a = 64 / 255.0f;
+  auto expected = [&](int channel) {
+    const float src = channel == 1 ? 128 / 255.0f : source[channel];
+    return static_cast<int>((src * a + destination[channel] * (1 - a)) * 255 + 0.5f);
+  };
+  const int alpha = static_cast<int>((a + destination[3] * (1 - a)) * 255 + 0.5f);
+  expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
+}
+
+TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
+{
+  D3D11_BLEND_DESC desc{};
+  desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
+  Ref<ID3D11BlendState> blend;
+  ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
+  context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
+  clear({1.0f, 0.0f, 0.0f, 1.0f});
+  upload(rectangle(-1, 1, 1, -1, {0, 255, 255, 0}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
+}
+
+TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
+{
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  upload(rectangle(-1, 1, 0, -1, {255, 0, 0, 255}));
+  context->Draw(6, 0);
+  upload(rectangle(0, 1, 1, -1, {0, 255, 0, 255}));
+  context->Draw(6, 0);
+
+  const auto pixels = readBack();
+  expectNear(at(pixels, 10, 30), red, 0, "left half from the first upload");
+  expectNear(at(pixels, 50, 30), green, 0, "right half from the second upload");
+}
+
+TEST_F(DrawTest, VaryingsPairUpBySemanticNotByOrder)
+{
+  const char* source = R"(
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct VOut { float4 pos : SV_POSITION; float4 first : TEXCOORD0; float4 second : COLOR; };
+struct PIn { float4 pos : SV_POSITION; float4 second : COLOR; float4 first : TEXCOORD0; };
+VOut vs(V input) { VOut o; o.pos = float4(input.pos, 0, 1); o.first = float4(0, 0, 1, 1); o.second = input.color; return o; }
+float4 ps(PIn input) : SV_TARGET { return input.second; }
+)";
+  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
+}
+
+TEST_F(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+{
+  const char* source = R"(
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct P { float4 pos : SV_POSITION; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
+)";
+  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  setViewport(32, 16, 32, 48);
+  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+
+  // (x + 0.5, y + 0.5) scaled by 255/255: rounds to x or x + 1 after the 8-bit conversion.
+  const auto pixels = readBack();
+  for (auto [x, y] : {std::pair<UINT, UINT>{32, 16}, {40, 20}, {63, 63}})
+  {
+    const Rgba pixel = at(pixels, x, y);
+    EXPECT_NEAR(pixel.r, x + 0.5, 0.5) << x << "," << y;
+    EXPECT_NEAR(pixel.g, y + 0.5, 0.5) << x << "," << y;
+  }
+}
+
+TEST_F(DrawTest, ProgramsThatDoNotLinkDrawNothing)
+{
+  // The pixel program reads a varying the vertex program does not write.
+  const char* source = R"(
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
+struct Q { float4 pos : SV_POSITION; float4 extra : TEXCOORD5; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); o.color = input.color; return o; }
+float4 ps(Q input) : SV_TARGET { return input.extra; }
+)";
+  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
+}
+
+TEST_F(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+{
+  const char* source = R"(
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
+P vs(V input) { P o; o.pos = float4(input.pos, -0.25, 1); o.color = input.color; return o; }
+float4 ps(P input) : SV_TARGET { return input.color; }
+)";
+  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 30, 30), black, 0, "clip depth runs from 0 to w");
+
+  D3D11_RASTERIZER_DESC desc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, FALSE, FALSE, FALSE, FALSE};
+  Ref<ID3D11RasterizerState> noDepthClip;
+  ASSERT_EQ(device->CreateRasterizerState(&desc, noDepthClip.put()), S_OK);
+  context->RSSetState(noDepthClip.get());
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
+}
+
+TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
+{
+  D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                            D3D11_BIND_RENDER_TARGET, 0, 0};
+  Ref<ID3D11Texture2D> bgra;
+  Ref<ID3D11RenderTargetView> bgraView;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
+  ASSERT_EQ(device->CreateRenderTargetView(bgra.get(), nullptr, bgraView.put()), S_OK);
+  const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
+  context->ClearRenderTargetView(bgraView.get(), orange);
+
+  desc.Usage = D3D11_USAGE_STAGING;
+  desc.BindFlags = 0;
+  desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  Ref<ID3D11Texture2D> bgraStaging;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgraStaging.put()), S_OK);
+  context->CopyResource(bgraStaging.get(), bgra.get());
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(context->Map(bgraStaging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+  const auto* bytes = static_cast<const std::uint8_t*>(mapped.pData);
+  EXPECT_EQ(mapped.RowPitch, 16u);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_NEAR(bytes[1], 128, 1);
+  EXPECT_EQ(bytes[2], 255);
+  EXPECT_EQ(bytes[3], 255);
+  context->Unmap(bgraStaging.get(), 0);
+}
+
+TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
+{
+  D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
+                            D3D11_CPU_ACCESS_WRITE, 0};
+  Ref<ID3D11Texture2D> upload;
+  ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, upload.put()), S_OK);
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  ASSERT_EQ(context->Map(upload.get(), 0, D3D11_MAP_WRITE, 0, &mapped), S_OK);
+  auto* bytes = static_cast<std::uint8_t*>(mapped.pData);
+  for (UINT y = 0; y < side; ++y)
+    for (UINT x = 0; x < side; ++x)
+    {
+      std::uint8_t* pixel = bytes + y * mapped.RowPitch + x * 4;
+      pixel[0] = static_cast<std::uint8_t>(x);
+      pixel[1] = static_cast<std::uint8_t>(y);
+      pixel[2] = 9;
+      pixel[3] = 255;
+    }
+  context->Unmap(upload.get(), 0);
+
+  context->CopyResource(target.get(), upload.get());
+  const auto pixels = readBack();
+  expectNear(at(pixels, 3, 60), {3, 60, 9, 255}, 0, "row 60, column 3");
+  expectNear(at(pixels, 63, 0), {63, 0, 9, 255}, 0, "row 0, last column");
+}
+
+struct SamplingCase
+{
+  const char* name;
+  D3D11_FILTER filter;
+};
+
+class TextureSamplingTest : public DrawTest, public ::testing::WithParamInterface<SamplingCase>
+{
+};
+
+TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
+{
+  // 2x2 texels, rows padded to 16 bytes: red, green on row 0; blue, white on row 1.
+  const std::uint8_t texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 7, 7, 7, 7, 7, 7, 7, 7},
+                                      {0, 0, 255, 255, 255, 255, 255, 255, 7, 7, 7, 7, 7, 7, 7, 7}};
+  D3D11_TEXTURE2D_DESC desc{};
+  desc.Width = 2;
+  desc.Height = 2;
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_IMMUTABLE;
+  desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_SUBRESOURCE_DATA data{texels, 16, 0};
+  Ref<ID3D11Texture2D> texture;
+  ASSERT_EQ(device->CreateTexture2D(&desc, &data, texture.put()), S_OK);
+  Ref<ID3D11ShaderResourceView> view;
+  ASSERT_EQ(device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
+
+  D3D11_SAMPLER_DESC samplerDesc{};
+  samplerDesc.Filter = GetParam().filter;
+  samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
+  samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
+  Ref<ID3D11SamplerState> sampler;
+  ASSERT_EQ(device->CreateSamplerState(&samplerDesc, sampler.put()), S_OK);
+
+  const std::string source = std::string(R"(
+Texture2D picture : register(t0);
+SamplerState pictureSampler : register(s0);
+)") + colourProgram;
+  std::string sampling = source;
+  sampling.replace(sampling.find("return input.color;"), 19,
+                   "return picture.Sample(pictureSampler, input.pos.xy / 64.0);");
+  useProgram(sampling, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  ID3D11ShaderResourceView* views[] = {view.get()};
+  ID3D11SamplerState* samplers[] = {sampler.get()};
+  context->PSSetShaderResources(0, 1, views);
+  context->PSSetSamplers(0, 1, samplers);
+  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+
+  // Far enough from the middle that the linear filter, clamped at the edges, gives pure texels.
+  const auto pixels = readBack();
+  expectNear(at(pixels, 8, 8), red, 1, "top left");
+  expectNear(at(pixels, 56, 8), green, 1, "top right");
+  expectNear(at(pixels, 8, 56), {0, 0, 255, 255}, 1, "bottom left");
+  expectNear(at(pixels, 56, 56), {255, 255, 255, 255}, 1, "bottom right");
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
+                         ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
+                                           SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfA560ByteConstantBuffer)
+{
+  const char* source = R"(
+cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
+struct V { float2 pos : POSITION; float4 color : COLOR; };
+struct P { float4 pos : SV_POSITION; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); }
+)";
+  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  D3D11_BUFFER_DESC desc{560, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+  Ref<ID3D11Buffer> constants;
+  ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
+  ID3D11Buffer* buffers[] = {constants.get()};
+  context->PSSetConstantBuffers(0, 1, buffers);
+  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+
+  auto fill = [&](std::array<float, 4> last) {
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    std::vector<float> block(140, 0.0f);
+    std::copy(last.begin(), last.end(), block.begin() + 136);
+    std::memcpy(mapped.pData, block.data(), 560);
+    context->Unmap(constants.get(), 0);
+  };
+  fill({0.25f, 0.5f, 0.75f, 1.0f});
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 10, 10), {64, 128, 191, 255}, 1, "memory[31]");
+
+  fill({1.0f, 0.0f, 0.0f, 1.0f});
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 10, 10), {255, 0, 0, 255}, 1, "memory[31] after a second discarding Map");
+}
+
+TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+{
+  Ref<ID3D11Device> otherDevice;
+  Ref<ID3D11DeviceContext> otherContext;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                              otherDevice.put(), nullptr, otherContext.put()),
+            S_OK);
+  D3D11_TEXTURE2D_DESC desc{};
+  target->GetDesc(&desc);
+  Ref<ID3D11Texture2D> otherTarget;
+  Ref<ID3D11RenderTargetView> otherView;
+  ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
+  ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
+  const float blue[4] = {0, 0, 1, 1};
+  otherContext->ClearRenderTargetView(otherView.get(), blue);
+
+  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
+  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+  context->Draw(6, 0);
+  expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
+}
+
+} // namespace

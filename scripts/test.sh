@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with warnings as errors, and runs the whole suite.
+# Installs what is missing, builds everything with warnings as errors, and runs the whole suite:
+#   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
+#   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
+#   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
+# ORVANE_STAGES picks some of them (default: all three), e.g. ORVANE_STAGES="linux windows".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
-bash scripts/deps.sh
+stages=${ORVANE_STAGES:-linux windows sanitize}
 build=${BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1
-cmake --build "$build" -j "$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+
+if [[ " $stages " == *" linux "* ]]; then
+  bash scripts/deps.sh
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1
+  cmake --build "$build" -j "$(nproc)"
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+fi
+
+if [[ " $stages " == *" windows "* ]]; then
+  ORVANE_LINUX_BUILD_DIR="$PWD/$build" bash scripts/windows.sh
+fi
+
+if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then
+  bash scripts/sanitize.sh
+fi

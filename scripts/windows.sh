@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Windows product: cross-builds visualization.orvane.dll with mingw-w64, checks its exports
+# and imports, runs the smoke test under Wine, and zips installable packages for Windows and,
+# when a Linux build is at hand, for Linux.
+#
+#   scripts/windows.sh
+#
+# ORVANE_OUTPUT_DIR       where the zips go (default build-windows/packages)
+# ORVANE_LINUX_BUILD_DIR  the Linux build whose addon/ folder is zipped too (default build)
+# ORVANE_WINDOWS_BUILD_DIR  the cross-build folder (default build-windows)
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${ORVANE_WINDOWS_BUILD_DIR:-$repo/build-windows}
+linux_build=${ORVANE_LINUX_BUILD_DIR:-$repo/build}
+output=${ORVANE_OUTPUT_DIR:-$build/packages}
+
+step() { echo; echo "=== $* (${SECONDS}s)"; }
+
+step "Debian packages"
+packages=(
+  cmake make binutils kodi-addons-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine64 xvfb xauth zip unzip patchelf
+  # What Wine's X11 and OpenGL drivers load at run time (recommended, not required, by Wine).
+  libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
+  libxxf86vm1 libxfixes3
+)
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+step "Cross-build"
+cmake -S "$repo" -B "$build" \
+  -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release \
+  -DORVANE_WERROR=ON -DORVANE_TESTS=OFF -DORVANE_BENCHMARKS=OFF -DORVANE_TOOLS=OFF
+cmake --build "$build" -j"$(nproc)"
+
+step "Exports and imports"
+"$repo/windows/check-dll.sh" "$build/addon/visualization.orvane/visualization.orvane.dll"
+
+step "Smoke test under Wine"
+"$repo/windows/run-smoke.sh" "$build"
+
+step "Packages"
+targets=(windx64 "$build/addon/visualization.orvane")
+if [ -f "$linux_build/addon/visualization.orvane/addon.xml" ]; then
+  targets+=(linux-x86_64 "$linux_build/addon/visualization.orvane")
+else
+  echo "No Linux build in $linux_build (addon/visualization.orvane): the Linux package is skipped"
+fi
+"$repo/windows/package.sh" "$output" "${targets[@]}"
+
+step "Done"

@@ -17,7 +17,7 @@ if [[ " $stages " == *" linux "* ]]; then
 fi
 
 if [[ " $stages " == *" windows "* ]]; then
-  ORVANE_LINUX_BUILD_DIR="$PWD/$build" bash scripts/windows.sh
+  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/windows.sh
 fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then

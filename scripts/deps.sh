@@ -9,7 +9,7 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
   glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
   libpng-dev
-  libsndfile1-dev libcxxopts-dev
+  libsndfile1-dev libcxxopts-dev libfreetype-dev ffmpeg
   imagemagick fonts-dejavu-core
 )
 

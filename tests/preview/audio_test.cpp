@@ -1,0 +1,97 @@
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <sndfile.h>
+
+#include <gtest/gtest.h>
+
+#include "ToolRun.h"
+
+namespace
+{
+using namespace preview_test;
+
+constexpr int rate = 44100;
+
+// A second and a half of a loud 70 Hz tone on both channels, then as much silence.
+void writeBassThenSilence(const std::string& path)
+{
+  constexpr int half = 3 * rate / 2;
+  std::vector<float> samples(2 * 2 * half, 0.0f);
+  for (int i = 0; i < half; ++i)
+    samples[2 * i] = samples[2 * i + 1] = 0.6f * static_cast<float>(std::sin(2.0 * M_PI * 70.0 * i / rate));
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = 2;
+  info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+  SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
+  EXPECT_EQ(sf_writef_float(file, samples.data(), 2 * half), 2 * half);
+  sf_close(file);
+}
+
+// Mean red of the 9x9 pixels around the centre, where Resonance's core glow grows with the bass.
+double centreRed(const host::Image& image)
+{
+  double sum = 0.0;
+  for (int y = image.height / 2 - 4; y <= image.height / 2 + 4; ++y)
+    for (int x = image.width / 2 - 4; x <= image.width / 2 + 4; ++x)
+      sum += image.pixel(x, y)[0];
+  return sum / 81.0;
+}
+
+TEST(PreviewAudio, BassAndSilenceGiveVisiblyDifferentFrames)
+{
+  const std::string folder = freshFolder("audio");
+  const std::string wav = folder + "/bass-then-silence.wav";
+  writeBassThenSilence(wav);
+
+  const ToolResult result = runTool({"--audio", wav, "--preset", "1", "--frames", "--fps", "10", "--size", "160x90",
+                                     "--out", folder + "/frames", "--dump-scene", folder + "/scene.jsonl"});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+
+  // Three seconds at ten frames a second; frame n shows the audio up to (n + 1) / 10 s.
+  const std::vector<std::string> lines = readLines(folder + "/scene.jsonl");
+  ASSERT_EQ(lines.size(), 30u);
+  EXPECT_NE(lines[29].find("\"frame\": 29, \"file\": \"" + folder + "/frames/frame-00029.png\""), std::string::npos);
+
+  const std::vector<float> bass = sceneOf(lines[11]);   // 1.2 s: the tone
+  const std::vector<float> silent = sceneOf(lines[28]); // 2.9 s: long silent
+  ASSERT_EQ(bass.size(), 140u);
+  ASSERT_EQ(silent.size(), 140u);
+  EXPECT_GT(bass[4], 0.3f) << "bass level during the tone";
+  EXPECT_LT(bass[6], 0.05f) << "treble during the tone";
+  EXPECT_LT(silent[4], 0.02f) << "bass level in the silence";
+
+  const host::Image toneFrame = readPng(folder + "/frames/frame-00011.png");
+  const host::Image silentFrame = readPng(folder + "/frames/frame-00028.png");
+  ASSERT_EQ(toneFrame.width, 160);
+  ASSERT_EQ(silentFrame.width, 160);
+  EXPECT_GT(centreRed(toneFrame), centreRed(silentFrame) + 6.0);
+}
+
+TEST(PreviewAudio, SwitchingStepsThroughPresetsWithCrossFades)
+{
+  const std::string folder = freshFolder("switch");
+  const ToolResult result = runTool({"--switch-every", "0.5", "--fps", "10", "--seconds", "1.6", "--size", "64x36",
+                                     "--dump-scene", folder + "/scene.jsonl", "--frames", "--out", folder});
+  ASSERT_EQ(result.exitCode, 0) << result.output;
+  const std::vector<std::string> lines = readLines(folder + "/scene.jsonl");
+  ASSERT_EQ(lines.size(), 16u);
+
+  std::vector<int> modes;
+  bool fading = false;
+  for (const std::string& line : lines)
+  {
+    const std::vector<float> scene = sceneOf(line);
+    ASSERT_EQ(scene.size(), 140u);
+    const int mode = static_cast<int>(scene[3]);
+    if (modes.empty() || modes.back() != mode)
+      modes.push_back(mode);
+    fading = fading || scene[9] < 1.0f;
+  }
+  EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(fading);
+}
+} // namespace

@@ -12,6 +12,8 @@ namespace
 std::mutex lock;
 std::map<std::string, int> live;
 std::map<std::string, int> faults;
+// Read without the lock on every Map and Create, so that no armed fault costs one load.
+std::atomic<bool> faultsArmed{false};
 // Read without the lock on every context call, so that a journal that is off costs one load.
 std::atomic<bool> journalOn{false};
 std::vector<std::string> entries;
@@ -53,16 +55,20 @@ void failCall(const std::string& operation, int occurrence)
 {
   std::lock_guard<std::mutex> guard(lock);
   faults[operation] = occurrence;
+  faultsArmed = true;
 }
 
 void clearFaults()
 {
   std::lock_guard<std::mutex> guard(lock);
   faults.clear();
+  faultsArmed = false;
 }
 
 bool shouldFail(const char* operation)
 {
+  if (!faultsArmed.load(std::memory_order_relaxed))
+    return false;
   std::lock_guard<std::mutex> guard(lock);
   const auto found = faults.find(operation);
   if (found == faults.end())
@@ -70,6 +76,7 @@ bool shouldFail(const char* operation)
   if (--found->second > 0)
     return false;
   faults.erase(found);
+  faultsArmed = !faults.empty();
   return true;
 }
 

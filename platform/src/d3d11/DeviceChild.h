@@ -5,6 +5,7 @@
 
 #include "ComObject.h"
 #include "d3d11/Device.h"
+#include "d3d11/Gl.h"
 
 namespace standin
 {
@@ -17,7 +18,14 @@ public:
   {
     device.retainChild();
   }
-  ~DeviceChild() override { device.releaseChild(); }
+  ~DeviceChild() override
+  {
+    // The driver frees what this object deleted only once the queued work that uses it has been
+    // submitted; without the flush, memory grows with every object made and released between reads.
+    device.makeCurrent();
+    glFlush();
+    device.releaseChild();
+  }
 
   void STDMETHODCALLTYPE GetDevice(ID3D11Device** ppDevice) override
   {

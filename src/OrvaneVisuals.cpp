@@ -3,19 +3,9 @@
 #include <objbase.h>
 
 #include "render/PipelineObjects.h"
+#include "render/Release.h"
 
-namespace
-{
-template <class Interface>
-void release(Interface*& object)
-{
-  if (object)
-  {
-    object->Release();
-    object = nullptr;
-  }
-}
-} // namespace
+using render::release;
 
 OrvaneVisuals::OrvaneVisuals() = default;
 

@@ -1,20 +1,9 @@
 #include "render/Pipeline.h"
 
+#include "render/Release.h"
+
 namespace render
 {
-namespace
-{
-template <class Interface>
-void release(Interface*& object)
-{
-  if (object)
-  {
-    object->Release();
-    object = nullptr;
-  }
-}
-} // namespace
-
 Pipeline::Pipeline(ID3D11DeviceContext* context) : context(context)
 {
   context->VSGetShader(&vertexShader, nullptr, nullptr);

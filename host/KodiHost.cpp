@@ -64,7 +64,9 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
     std::free(texts);
   };
   toKodi.addon_log_msg = [](const KODI_ADDON_BACKEND_HDL handle, const int level, const char* text) {
-    self(handle).log.push_back({level, text ? text : ""});
+    KodiHost& host = self(handle);
+    const std::lock_guard<std::mutex> lock(host.kodiSide);
+    host.log.push_back({level, text ? text : ""});
   };
   toKodi.kodi_addon = &toKodiAddon;
   toKodiAddon.get_addon_path = [](const KODI_ADDON_BACKEND_HDL handle) {
@@ -74,7 +76,9 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
     return copyString(self(handle).libraryPath());
   };
   toKodiAddon.get_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int* value) {
-    const auto& stored = self(handle).settings;
+    KodiHost& host = self(handle);
+    const std::lock_guard<std::mutex> lock(host.kodiSide);
+    const auto& stored = host.settings;
     const auto found = stored.find(id);
     if (found == stored.end())
       return false;
@@ -83,6 +87,7 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
   };
   toKodiAddon.set_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int value) {
     KodiHost& host = self(handle);
+    const std::lock_guard<std::mutex> lock(host.kodiSide);
     host.settings[id] = value;
     ++host.settingWrites;
     return true;

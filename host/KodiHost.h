@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,7 +69,9 @@ public:
   ADDON_STATUS changeSetting(const std::string& name, int value);
   ADDON_STATUS changeSetting(const std::string& name, const std::string& value);
 
-  // Kodi's side.
+  // Kodi's side. The add-on's calls into it may come from any thread and take `kodiSide`;
+  // read these directly only while no other thread drives the add-on.
+  std::mutex kodiSide;
   std::map<std::string, int> settings; // the add-on's stored integer settings
   std::vector<LogLine> log;
   int settingWrites = 0;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Reliability run: the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer
+# (build-asan/), the threading tests under ThreadSanitizer (build-tsan/), then each libFuzzer
+# target for a bounded time (build-fuzz/, clang). Exits non-zero on the first finding.
+#
+#   scripts/sanitize.sh [asan] [tsan] [fuzz]     (default: all three)
+#
+# FUZZ_SECONDS scales the fuzzing time of every target (default 1: four minutes in all).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+suppressions="$root/scripts/sanitize-suppressions"
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
+
+install_packages() {
+  bash scripts/deps.sh
+  # gcc's sanitizer runtimes, and clang with its runtimes for libFuzzer.
+  local packages=(libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev)
+  local missing=()
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+configure() {
+  local dir=$1 flags=$2
+  shift 2
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVERRIDE_PATHS=1 -DORVANE_BENCHMARKS=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" "$@"
+}
+
+run_asan() {
+  echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite (build-asan)"
+  # No vptr check: Debian's glslang is built without RTTI, so its classes have no type information.
+  configure build-asan "-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  cmake --build build-asan -j "$jobs"
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+}
+
+run_tsan() {
+  echo "== ThreadSanitizer: threading tests (build-tsan)"
+  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" -DORVANE_TOOLS=OFF
+  cmake --build build-tsan -j "$jobs" --target stress_tests addon_tests
+  export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
+  build-tsan/tests/stress_tests --gtest_filter='Concurrency.*'
+  build-tsan/tests/addon_tests --gtest_filter='AudioRestart.*'
+  unset TSAN_OPTIONS
+}
+
+# fuzz <name> <seconds>: runs build-fuzz/<name>_fuzzer on the seeds in fuzz/corpus/<name>, which
+# are only read; new inputs go to build-fuzz/corpus/<name>, findings to build-fuzz/findings/.
+fuzz() {
+  local name=$1 seconds=$2
+  local target=${name}_fuzzer work=build-fuzz/corpus/$name
+  mkdir -p "$work" build-fuzz/findings
+  echo "-- $target for ${seconds}s"
+  local status=0
+  "build-fuzz/$target" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="build-fuzz/findings/$target-" "$work" "fuzz/corpus/$name" >"build-fuzz/$target.log" 2>&1 ||
+    status=$?
+  grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|==[0-9]+==ERROR|SUMMARY)' "build-fuzz/$target.log" || true
+  if [ "$status" -ne 0 ]; then
+    tail -n 60 "build-fuzz/$target.log"
+    return "$status"
+  fi
+}
+
+run_fuzz() {
+  echo "== libFuzzer targets (build-fuzz)"
+  cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
+  cmake --build build-fuzz -j "$jobs"
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+  export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
+  export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+  local scale=${FUZZ_SECONDS:-1}
+  fuzz bands $((30 * scale))
+  fuzz setting_text $((30 * scale))
+  fuzz png_decode $((60 * scale))
+  fuzz call_sequence $((120 * scale))
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+}
+
+install_packages
+for stage in "${stages[@]}"; do
+  case $stage in
+  asan) run_asan ;;
+  tsan) run_tsan ;;
+  fuzz) run_fuzz ;;
+  *) echo "unknown stage: $stage (asan, tsan, fuzz)" >&2; exit 2 ;;
+  esac
+done
+echo "sanitize: all clean"

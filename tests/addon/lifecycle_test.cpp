@@ -141,30 +141,44 @@ TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
   expectNothingLeft();
 }
 
-// Each creation step of Init failing in turn: Init is false, nothing is logged, a frame in the
-// half-initialised state draws nothing and touches no state, and DeInit leaves nothing behind.
+// Each creation step of Init failing in turn: Init is false, nothing is logged, what the
+// earlier steps made stays until DeInit, a frame in the half-initialised state draws nothing
+// and touches no state, and DeInit leaves nothing behind.
 TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
 {
   struct Case
   {
     const char* operation;
     int occurrence;
+    int shadersLeft; // vertex and pixel shader, input layout: all three are always attempted
+    int buffersLeft;
+    int viewsLeft;
   };
   const Case cases[] = {
-      {"CreateVertexShader", 1},  {"CreatePixelShader", 1},      {"CreateInputLayout", 1},
-      {"CreateBuffer", 1},        {"CreateBuffer", 2},           {"CoCreateInstance", 1},
-      {"CreateTexture2D", 1},     {"CreateShaderResourceView", 1}, {"CreateSamplerState", 1},
-      {"CreateBlendState", 1},    {"CreateRasterizerState", 1},  {"CreateDepthStencilState", 1},
+      {"CreateVertexShader", 1, 2, 0, 0},   {"CreatePixelShader", 1, 2, 0, 0},  {"CreateInputLayout", 1, 2, 0, 0},
+      {"CreateBuffer", 1, 3, 0, 0},         {"CreateBuffer", 2, 3, 1, 0},       {"CoCreateInstance", 1, 3, 2, 0},
+      {"CreateTexture2D", 1, 3, 2, 0},      {"CreateShaderResourceView", 1, 3, 2, 0},
+      {"CreateSamplerState", 1, 3, 2, 1},   {"CreateBlendState", 1, 3, 2, 1},   {"CreateRasterizerState", 1, 3, 2, 1},
+      {"CreateDepthStencilState", 1, 3, 2, 1},
+  };
+  auto shaders = [] {
+    return standin::liveObjects("ID3D11VertexShader") + standin::liveObjects("ID3D11PixelShader") +
+           standin::liveObjects("ID3D11InputLayout");
   };
   for (const Case& c : cases)
   {
     SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence));
     Harness harness;
+    const int buffersBefore = standin::liveObjects("ID3D11Buffer");
     harness.create();
     standin::failCall(c.operation, c.occurrence);
     EXPECT_FALSE(harness.host.start(2, 44100, 16));
     EXPECT_TRUE(harness.host.log.empty());
     standin::clearFaults();
+    EXPECT_EQ(shaders(), c.shadersLeft);
+    EXPECT_EQ(standin::liveObjects("ID3D11Buffer") - buffersBefore, c.buffersLeft);
+    EXPECT_EQ(standin::liveObjects("ID3D11ShaderResourceView"), c.viewsLeft);
+    EXPECT_EQ(standin::liveObjects("ID3D11Texture2D"), c.viewsLeft + 2); // besides the target and its read-back copy
 
     harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
     const host::Image before = harness.target.read();
@@ -174,6 +188,8 @@ TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
     EXPECT_TRUE(calls.empty()) << calls.size() << " context calls, first " << calls.front();
     EXPECT_EQ(harness.target.read().rgba, before.rgba);
     harness.host.stop();
+    EXPECT_EQ(shaders(), 0);
+    EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), buffersBefore);
   }
   expectNothingLeft();
 }

@@ -13,7 +13,7 @@ if [[ " $stages " == *" linux "* ]]; then
   bash scripts/deps.sh
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1
   cmake --build "$build" -j "$(nproc)"
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
 fi
 
 if [[ " $stages " == *" windows "* ]]; then
@@ -22,4 +22,10 @@ fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then
   bash scripts/sanitize.sh
+fi
+
+# The Linux suite's count, repeated last so that it closes the run's output.
+if [[ " $stages " == *" linux "* ]]; then
+  sed -n 's/^.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$build/ctest.log" |
+    while read -r failed total; do echo "$((total - failed)) passed, $failed failed"; done
 fi

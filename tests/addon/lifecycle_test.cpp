@@ -127,12 +127,19 @@ TEST_F(Lifecycle, PersistedPresetIsReadAtInit)
 
 TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
 {
+  struct Case
   {
+    int width;
+    int height;
+  };
+  for (const Case& c : {Case{0, 0}, Case{-5, 10}, Case{10, -5}, Case{10, 0}})
+  {
+    const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+    SCOPED_TRACE(size);
     Harness harness;
-    harness.createWithArea(0, 0, 0, 0);
-    harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
+    harness.createWithArea(0, 0, c.width, c.height);
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
-    EXPECT_EQ(harness.host.log.back().text, "Orvane-Visuals: native Direct3D renderer initialized at 0x0");
+    EXPECT_EQ(harness.host.log.back().text, "Orvane-Visuals: native Direct3D renderer initialized at " + size);
     standin::startJournal();
     harness.host.render();
     EXPECT_TRUE(standin::stopJournal().empty());

@@ -258,58 +258,41 @@ HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLe
   return handOut(new PixelShader(*this, shader, code->textures), ppPixelShader);
 }
 
+// The four state objects: each made from its validated descriptor alone.
+template <class State, class Desc, class Interface>
+HRESULT Device::createState(const char* operation, const Desc* desc, Interface** out)
+{
+  if (out)
+    *out = nullptr;
+  if (shouldFail(operation))
+    return E_FAIL;
+  if (!desc || FAILED(State::validate(*desc)))
+    return E_INVALIDARG;
+  if (!out)
+    return S_FALSE;
+  return handOut(new State(*this, *desc), out);
+}
+
 HRESULT Device::CreateBlendState(const D3D11_BLEND_DESC* pBlendStateDesc, ID3D11BlendState** ppBlendState)
 {
-  if (ppBlendState)
-    *ppBlendState = nullptr;
-  if (shouldFail("CreateBlendState"))
-    return E_FAIL;
-  if (!pBlendStateDesc || FAILED(BlendState::validate(*pBlendStateDesc)))
-    return E_INVALIDARG;
-  if (!ppBlendState)
-    return S_FALSE;
-  return handOut(new BlendState(*this, *pBlendStateDesc), ppBlendState);
+  return createState<BlendState>("CreateBlendState", pBlendStateDesc, ppBlendState);
 }
 
 HRESULT Device::CreateDepthStencilState(const D3D11_DEPTH_STENCIL_DESC* pDepthStencilDesc,
                                         ID3D11DepthStencilState** ppDepthStencilState)
 {
-  if (ppDepthStencilState)
-    *ppDepthStencilState = nullptr;
-  if (shouldFail("CreateDepthStencilState"))
-    return E_FAIL;
-  if (!pDepthStencilDesc || FAILED(DepthStencilState::validate(*pDepthStencilDesc)))
-    return E_INVALIDARG;
-  if (!ppDepthStencilState)
-    return S_FALSE;
-  return handOut(new DepthStencilState(*this, *pDepthStencilDesc), ppDepthStencilState);
+  return createState<DepthStencilState>("CreateDepthStencilState", pDepthStencilDesc, ppDepthStencilState);
 }
 
 HRESULT Device::CreateRasterizerState(const D3D11_RASTERIZER_DESC* pRasterizerDesc,
                                       ID3D11RasterizerState** ppRasterizerState)
 {
-  if (ppRasterizerState)
-    *ppRasterizerState = nullptr;
-  if (shouldFail("CreateRasterizerState"))
-    return E_FAIL;
-  if (!pRasterizerDesc || FAILED(RasterizerState::validate(*pRasterizerDesc)))
-    return E_INVALIDARG;
-  if (!ppRasterizerState)
-    return S_FALSE;
-  return handOut(new RasterizerState(*this, *pRasterizerDesc), ppRasterizerState);
+  return createState<RasterizerState>("CreateRasterizerState", pRasterizerDesc, ppRasterizerState);
 }
 
 HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* pSamplerDesc, ID3D11SamplerState** ppSamplerState)
 {
-  if (ppSamplerState)
-    *ppSamplerState = nullptr;
-  if (shouldFail("CreateSamplerState"))
-    return E_FAIL;
-  if (!pSamplerDesc || FAILED(SamplerState::validate(*pSamplerDesc)))
-    return E_INVALIDARG;
-  if (!ppSamplerState)
-    return S_FALSE;
-  return handOut(new SamplerState(*this, *pSamplerDesc), ppSamplerState);
+  return createState<SamplerState>("CreateSamplerState", pSamplerDesc, ppSamplerState);
 }
 
 } // namespace standin

@@ -76,6 +76,8 @@ public:
 
 private:
   ~Device() override;
+  template <class State, class Desc, class Interface>
+  HRESULT createState(const char* operation, const Desc* desc, Interface** out);
   bool answers(REFIID iid) const override { return iid == IID_ID3D11Device; }
 
   std::atomic<ULONG> sharedRefs{1};

@@ -25,6 +25,19 @@ HRESULT handOut(Made* made, Interface** out)
   *out = made;
   return S_OK;
 }
+
+// The texture a view is asked of: only views of a whole 2D texture (no descriptor) bound for
+// the view's use are made here.
+Texture2D* viewedTexture(ID3D11Resource* resource, bool hasDescriptor, UINT bindFlag)
+{
+  D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
+  if (resource)
+    resource->GetType(&dimension);
+  if (hasDescriptor || dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
+    return nullptr;
+  auto* texture = static_cast<Texture2D*>(resource);
+  return (texture->description().BindFlags & bindFlag) ? texture : nullptr;
+}
 } // namespace
 
 Device::Device(D3D_FEATURE_LEVEL level) : ComObject("ID3D11Device"), featureLevel(level) {}
@@ -157,14 +170,8 @@ HRESULT Device::CreateShaderResourceView(ID3D11Resource* pResource, const D3D11_
     *ppSRView = nullptr;
   if (shouldFail("CreateShaderResourceView"))
     return E_FAIL;
-  D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
-  if (pResource)
-    pResource->GetType(&dimension);
-  // Only views of a whole 2D texture (no descriptor) are made here.
-  if (pDesc || dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
-    return E_INVALIDARG;
-  auto* texture = static_cast<Texture2D*>(pResource);
-  if (!(texture->description().BindFlags & D3D11_BIND_SHADER_RESOURCE))
+  Texture2D* texture = viewedTexture(pResource, pDesc != nullptr, D3D11_BIND_SHADER_RESOURCE);
+  if (!texture)
     return E_INVALIDARG;
   if (!ppSRView)
     return S_FALSE;
@@ -178,13 +185,8 @@ HRESULT Device::CreateRenderTargetView(ID3D11Resource* pResource, const D3D11_RE
     *ppRTView = nullptr;
   if (shouldFail("CreateRenderTargetView"))
     return E_FAIL;
-  D3D11_RESOURCE_DIMENSION dimension = D3D11_RESOURCE_DIMENSION_UNKNOWN;
-  if (pResource)
-    pResource->GetType(&dimension);
-  if (pDesc || dimension != D3D11_RESOURCE_DIMENSION_TEXTURE2D)
-    return E_INVALIDARG;
-  auto* texture = static_cast<Texture2D*>(pResource);
-  if (!(texture->description().BindFlags & D3D11_BIND_RENDER_TARGET))
+  Texture2D* texture = viewedTexture(pResource, pDesc != nullptr, D3D11_BIND_RENDER_TARGET);
+  if (!texture)
     return E_INVALIDARG;
   if (!ppRTView)
     return S_FALSE;

@@ -21,7 +21,7 @@ step "Debian packages"
 packages=(
   cmake make binutils kodi-addons-dev
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb xauth zip unzip patchelf
+  wine64 xvfb xauth zip unzip
   # What Wine's X11 and OpenGL drivers load at run time (recommended, not required, by Wine).
   libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
   libxxf86vm1 libxfixes3
@@ -52,7 +52,7 @@ step "Smoke test under Wine"
 "$repo/windows/run-smoke.sh" "$build"
 
 step "Packages"
-targets=(windx64 "$build/addon/visualization.orvane")
+targets=(windows-x86_64 "$build/addon/visualization.orvane")
 if [ -f "$linux_build/addon/visualization.orvane/addon.xml" ]; then
   targets+=(linux-x86_64 "$linux_build/addon/visualization.orvane")
 else

@@ -18,25 +18,7 @@ output=${ORVANE_OUTPUT_DIR:-$build/packages}
 step() { echo; echo "=== $* (${SECONDS}s)"; }
 
 step "Debian packages"
-packages=(
-  cmake make binutils kodi-addons-dev
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb xauth zip unzip
-  # What Wine's X11 and OpenGL drivers load at run time (recommended, not required, by Wine).
-  libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
-  libxxf86vm1 libxfixes3
-)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$repo/scripts/deps.sh" windows
 
 step "Cross-build"
 cmake -S "$repo" -B "$build" \

@@ -4,6 +4,7 @@
 
 #include "render/PipelineObjects.h"
 #include "render/Release.h"
+#include "visuals/PresetNames.h"
 
 using render::release;
 
@@ -23,7 +24,7 @@ bool OrvaneVisuals::Init()
   context->GetDevice(&device);
 
   const int persisted = kodi::addon::GetSettingInt("preset", 0);
-  if (static_cast<unsigned>(persisted) <= 6)
+  if (visuals::validPreset(persisted))
     activePreset.exchange(persisted);
   scene.currentMode = activePreset.load();
   scene.previousMode = scene.currentMode;

@@ -7,11 +7,6 @@
 namespace
 {
 constexpr int lastPreset = visuals::presetCount - 1;
-
-bool validPreset(long long index)
-{
-  return index >= 0 && index <= lastPreset;
-}
 } // namespace
 
 bool OrvaneVisuals::GetPresets(std::vector<std::string>& presets)
@@ -27,7 +22,7 @@ int OrvaneVisuals::GetActivePreset()
 
 bool OrvaneVisuals::LoadPreset(int select)
 {
-  if (static_cast<unsigned>(select) > static_cast<unsigned>(lastPreset))
+  if (!visuals::validPreset(select))
     return false;
   activePreset.exchange(select);
   kodi::addon::SetSettingInt("preset", select);
@@ -72,7 +67,7 @@ ADDON_STATUS OrvaneVisuals::SetSetting(const std::string& settingName, const kod
   // Read as atoi does (leading space, sign, digits), but a number beyond int saturates instead
   // of overflowing, so it lands outside the preset range.
   const long long value = std::strtoll(settingValue.GetString().c_str(), nullptr, 10);
-  if (!validPreset(value))
+  if (!visuals::validPreset(value))
     return ADDON_STATUS_UNKNOWN;
   activePreset.exchange(static_cast<int>(value));
   return ADDON_STATUS_OK;

@@ -1,5 +1,5 @@
 // The per-frame scene state: frame clock, smoothed levels, transient envelope, level memory
-// and the preset cross-fade. Render feeds it the measured frame delta; tests step it directly.
+// and the preset cross-fade, advanced once per frame by the frame's measured delta.
 #pragma once
 
 #include <chrono>

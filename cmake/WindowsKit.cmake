@@ -3,23 +3,26 @@
 # kit would: the platform names that addon.xml carries, the Windows target defines, and the
 # kit's headers, copied on their own into the build tree because the cross compiler must not
 # search the host's /usr/include. The kit's build_addon() is then used unchanged.
-set(ORVANE_KIT_HEADERS /usr/include/kodi CACHE PATH "The add-on kit's header folder (the one holding versions.h)")
-set(ORVANE_KIT_CMAKE_DIR /usr/share/kodi/cmake CACHE PATH "The folder holding the kit's AddonHelpers.cmake")
 
-if(NOT EXISTS ${ORVANE_KIT_HEADERS}/versions.h OR NOT EXISTS ${ORVANE_KIT_CMAKE_DIR}/AddonHelpers.cmake)
-  message(FATAL_ERROR "The add-on kit was not found (ORVANE_KIT_HEADERS=${ORVANE_KIT_HEADERS}, "
-                      "ORVANE_KIT_CMAKE_DIR=${ORVANE_KIT_CMAKE_DIR}); install kodi-addons-dev")
+# The kit is the one KODI_INCLUDE_DIR names, Debian's by default.
+if(NOT KODI_INCLUDE_DIR)
+  set(KODI_INCLUDE_DIR /usr/include/kodi)
 endif()
+set(ORVANE_KIT_CMAKE_DIR /usr/share/kodi/cmake CACHE PATH "The folder holding the kit's AddonHelpers.cmake")
+if(NOT EXISTS ${ORVANE_KIT_CMAKE_DIR}/AddonHelpers.cmake)
+  message(FATAL_ERROR "The add-on kit's CMake helpers were not found (ORVANE_KIT_CMAKE_DIR=${ORVANE_KIT_CMAKE_DIR}); "
+                      "install kodi-addons-dev")
+endif()
+include(KitGeneration)
 
 set(ORVANE_KIT_INCLUDE_ROOT ${CMAKE_BINARY_DIR}/kit-include)
-file(COPY ${ORVANE_KIT_HEADERS}/ DESTINATION ${ORVANE_KIT_INCLUDE_ROOT}/kodi)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ORVANE_KIT_HEADERS}/versions.h)
+file(REMOVE_RECURSE ${ORVANE_KIT_INCLUDE_ROOT})
+file(COPY ${KODI_INCLUDE_DIR}/ DESTINATION ${ORVANE_KIT_INCLUDE_ROOT}/kodi)
 include_directories(SYSTEM ${ORVANE_KIT_INCLUDE_ROOT})
 
 set(APP_NAME Kodi)
 set(APP_NAME_LC kodi)
 set(APP_NAME_UC KODI)
-set(KODI_INCLUDE_DIR ${ORVANE_KIT_INCLUDE_ROOT}/kodi)
 set(CORE_SYSTEM_NAME windows)
 set(PLATFORM windx)
 set(PLATFORM_TAG windows-x86_64)

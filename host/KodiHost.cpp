@@ -55,6 +55,9 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
   visualization = {};
   visualizationToKodi = {};
   visualizationToAddon = {};
+#if ORVANE_KIT_GENERATION >= 5
+  activated = initialized = streaming = false;
+#endif
 
   toKodi.kodiBase = this;
   toKodi.free_string = [](const KODI_ADDON_BACKEND_HDL, char* text) { std::free(text); };
@@ -152,15 +155,58 @@ std::string KodiHost::typeMinVersion(int type) const
   return version(type);
 }
 
-bool KodiHost::start(int channels, int samplesPerSec, int bitsPerSample, const std::string& songName)
+bool KodiHost::start(int channels, int samplesPerSec, int bitsPerSample, [[maybe_unused]] const std::string& songName)
 {
+#if ORVANE_KIT_GENERATION >= 5
+  if (!activated)
+    init();
+  if (!initialized)
+    return false;
+  return audioStart(channels, samplesPerSec, bitsPerSample);
+#else
   return visualizationToAddon.start(instance.hdl, channels, samplesPerSec, bitsPerSample, songName.c_str());
+#endif
 }
 
 void KodiHost::stop()
 {
+#if ORVANE_KIT_GENERATION >= 5
+  if (streaming)
+    audioStop();
+  if (activated)
+    deinit();
+#else
   visualizationToAddon.stop(instance.hdl);
+#endif
 }
+
+#if ORVANE_KIT_GENERATION >= 5
+bool KodiHost::init()
+{
+  activated = true;
+  initialized = visualizationToAddon.init(instance.hdl);
+  return initialized;
+}
+
+void KodiHost::deinit()
+{
+  visualizationToAddon.deinit(instance.hdl);
+  activated = false;
+  initialized = false;
+}
+
+bool KodiHost::audioStart(int channels, int samplesPerSec, int bitsPerSample)
+{
+  streaming = true;
+  return visualizationToAddon.audio_start(instance.hdl, channels, samplesPerSec, bitsPerSample);
+}
+
+void KodiHost::audioStop()
+{
+  visualizationToAddon.audio_stop(instance.hdl);
+  streaming = false;
+}
+#endif
 
 void KodiHost::audioData(const float* samples, size_t count)
 {
@@ -179,7 +225,11 @@ void KodiHost::render()
 
 int KodiHost::syncDelay()
 {
+#if ORVANE_KIT_GENERATION >= 5
+  return visualizationToAddon.audio_get_sync_delay(instance.hdl);
+#else
   return visualizationToAddon.get_sync_delay(instance.hdl);
+#endif
 }
 
 std::vector<std::string> KodiHost::presets()

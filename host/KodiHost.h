@@ -55,13 +55,23 @@ public:
   std::string typeVersion(int type) const;
   std::string typeMinVersion(int type) const;
 
-  // Kodi's calls into the visualization (generation-4 names: start runs Init, then AudioStart).
+  // Kodi's calls into the visualization, the same for both kit generations. start is Kodi
+  // starting the visualization for a stream: generation 4's start, or in generation 5 init once
+  // per activation (not again after a failed one until stop) followed by audio_start. stop is
+  // generation 4's stop, or audio_stop after a stream and deinit after an init.
   bool start(int channels, int samplesPerSec, int bitsPerSample, const std::string& songName = "");
   void stop();
   void audioData(const float* samples, size_t count);
   bool isDirty();
   void render();
   int syncDelay();
+#if ORVANE_KIT_GENERATION >= 5
+  // Generation 5's own calls, for tests that need exactly one of them.
+  bool init();
+  void deinit();
+  bool audioStart(int channels, int samplesPerSec, int bitsPerSample);
+  void audioStop();
+#endif
   std::vector<std::string> presets();
   int activePreset();
   bool loadPreset(int index);
@@ -111,6 +121,11 @@ private:
   void* addonHandle = nullptr;
 #ifndef _WIN32
   std::unique_ptr<PinnedClock> clock; // after `library`, so it lets go of the library's imports first
+#endif
+#if ORVANE_KIT_GENERATION >= 5
+  bool activated = false; // init called, deinit not yet
+  bool initialized = false; // and that init succeeded
+  bool streaming = false; // audio_start called, audio_stop not yet
 #endif
 };
 

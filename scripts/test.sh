@@ -1,19 +1,30 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs the whole suite:
 #   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
+#   kit5      the add-on and the host against the generation-5 test kit (Kodi 22's API), with
+#             the add-on suites
 #   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
-# ORVANE_STAGES picks some of them (default: all three), e.g. ORVANE_STAGES="linux windows".
+# ORVANE_STAGES picks some of them (default: all four), e.g. ORVANE_STAGES="linux windows".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${ORVANE_STAGES:-linux windows sanitize}
+stages=${ORVANE_STAGES:-linux kit5 windows sanitize}
 build=${BUILD_DIR:-build}
+kit5_build=${KIT5_BUILD_DIR:-build-kit5}
 
 if [[ " $stages " == *" linux "* ]]; then
   bash scripts/deps.sh
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1
   cmake --build "$build" -j "$(nproc)"
   ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
+fi
+
+if [[ " $stages " == *" kit5 "* ]]; then
+  bash scripts/deps.sh
+  cmake -S . -B "$kit5_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1 \
+    -DORVANE_KIT5_STANDIN=ON -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
+  cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests
+  ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^addon_tests$' --no-tests=error
 fi
 
 if [[ " $stages " == *" windows "* ]]; then

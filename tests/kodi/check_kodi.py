@@ -1,0 +1,330 @@
+#!/usr/bin/env python3
+"""The add-on in Debian's real Kodi, checked from outside: Kodi lists and enables it, draws it in
+the visualisation window (lit, moving, upright, like orvane-preview's picture), reaches it with every
+preset request, keeps the chosen preset across a restart, keeps drawing over a new track, draws its
+own GUI over it as over Debian's Spectrum, and quits cleanly with nothing unexpected in its log.
+
+    check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>]
+"""
+
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+
+import images
+from kodi_session import ADDON_ID, HEIGHT, WIDTH, Failure, KodiSession, wait_until
+
+PRESETS = ["Pastelllinien", "Resonance", "Liquid Emblem", "Klangarchiv", "Lichtgewebe", "Eclipse", "Gravity"]
+SPECTRUM_ID = "visualization.spectrum"
+PRESET_LIST_WINDOW = "visualisationpresetlist"
+
+# Lines of ours that may stand in Kodi's log; anything else of ours is a failure.
+EXPECTED_LINES = [
+    re.compile(r"Orvane-Visuals: native Direct3D renderer initialized at \d+x\d+$"),
+    re.compile(r"Orvane-Visuals: preset \d \([A-Za-z ]+\)$"),
+]
+
+
+def step(text):
+    print(f"=== {text}", flush=True)
+
+
+def ok(text):
+    print(f"ok: {text}", flush=True)
+
+
+def check(condition, text):
+    if not condition:
+        raise Failure(text)
+    ok(text)
+
+
+def make_tracks(folder):
+    """Two generated tracks: a bass pulse under a tone and noise, then a brighter one."""
+    tracks = []
+    for number, (bass, tone, pulse) in enumerate([(55, 440, 2.0), (90, 1200, 3.0)], start=1):
+        path = os.path.join(folder, f"track-{number}.wav")
+        subprocess.run(
+            ["ffmpeg", "-loglevel", "error", "-y",
+             "-f", "lavfi", "-i", f"sine=frequency={bass}:duration=150:sample_rate=44100",
+             "-f", "lavfi", "-i", f"sine=frequency={tone}:duration=150:sample_rate=44100",
+             "-f", "lavfi", "-i", "anoisesrc=duration=150:color=pink:amplitude=0.2:sample_rate=44100",
+             "-filter_complex", f"[0]apulsator=hz={pulse}[b];[b][1][2]amix=inputs=3:normalize=0,volume=0.9",
+             "-ac", "2", path],
+            check=True, timeout=120)
+        tracks.append(path)
+    return tracks
+
+
+def our_log_lines(kodi):
+    lines = []
+    for line in kodi.log().splitlines():
+        at = line.find("Orvane-Visuals:")
+        if at >= 0:
+            lines.append(line[at:].rstrip())
+    return lines
+
+
+def wait_for_log(kodi, pattern, timeout=30):
+    return wait_until(f"the log line '{pattern}'", lambda: re.search(pattern, kodi.log()), timeout)
+
+
+def active_preset(kodi):
+    return kodi.labels("Visualisation.Preset")["Visualisation.Preset"]
+
+
+def stored_preset(kodi):
+    path = os.path.join(kodi.home, ".kodi", "userdata", "addon_data", ADDON_ID, "settings.xml")
+    try:
+        with open(path) as settings:
+            match = re.search(r'<setting id="preset"[^>]*>(-?\d+)</setting>', settings.read())
+    except FileNotFoundError:
+        return None
+    return int(match.group(1)) if match else None
+
+
+def wait_for_preset(kodi, name, what):
+    wait_until(f"{what}: Kodi showing preset {name}", lambda: active_preset(kodi) == name, 15)
+    wait_until(f"{what}: the add-on storing preset {name}",
+               lambda: stored_preset(kodi) == PRESETS.index(name), 15)
+    ok(f"{what} reaches the add-on: preset {name}, stored in settings.xml")
+
+
+def drawing_checks(kodi, folder, tag):
+    """The visualisation window shows our picture: lit and moving."""
+    first = os.path.join(folder, f"{tag}-a.png")
+    second = os.path.join(folder, f"{tag}-b.png")
+    kodi.screenshot(first)
+    time.sleep(1.5)
+    kodi.screenshot(second)
+    a = images.load(first, 160, 90)
+    b = images.load(second, 160, 90)
+    check(a.mean() > 12 and a.share_above(30) > 0.02,
+          f"{tag}: the window is lit (mean {a.mean():.1f}, {100 * a.share_above(30):.1f} % above 30)")
+    difference = images.mean_difference(a, b)
+    check(difference > 0.3, f"{tag}: the picture moves between two screenshots (mean difference {difference:.2f})")
+    return second
+
+
+def upright_checks(kodi, build, folder, preset):
+    """Our picture in Kodi against orvane-preview's still of the same preset: similar, and not upside down."""
+    shot = os.path.join(folder, f"upright-{preset}.png")
+    kodi.screenshot(shot)
+    preview_dir = os.path.join(folder, "preview")
+    subprocess.run([os.path.join(build, "tools", "orvane-preview"), "--preset", str(preset), "--size",
+                    f"{WIDTH}x{HEIGHT}", "--out", preview_dir], check=True, timeout=300, stdout=subprocess.DEVNULL)
+    still = [name for name in os.listdir(preview_dir) if name.startswith(f"preset-{preset}-")][0]
+    kodi_picture = images.load(shot, 128, 72)
+    preview_picture = images.load(os.path.join(preview_dir, still), 128, 72)
+    upright = images.correlation(kodi_picture, preview_picture)
+    flipped = images.correlation(kodi_picture, preview_picture.flipped())
+    check(upright > 0.6, f"Kodi's picture of {PRESETS[preset]} is close to orvane-preview's (correlation {upright:.2f})")
+    check(upright > flipped + 0.1, f"and upright (correlation with it upside down {flipped:.2f})")
+    return shot
+
+
+def preset_checks(kodi):
+    step("Presets")
+    names = preset_list(kodi)
+    check(names == PRESETS, f"Kodi's preset list shows the seven names: {names}")
+    kodi.rpc.call("Input.Back")
+    wait_until("the preset list to close", lambda: kodi.window() != 10122, 10)
+
+    start = PRESETS.index(active_preset(kodi))
+    kodi.action("nextpreset")
+    wait_for_preset(kodi, PRESETS[(start + 1) % 7], "next")
+    kodi.action("previouspreset")
+    wait_for_preset(kodi, PRESETS[start], "previous")
+    before = stored_preset(kodi)
+    kodi.action("randompreset")
+    wait_until("random: a preset change", lambda: active_preset(kodi) != PRESETS[before], 15)
+    wait_for_preset(kodi, active_preset(kodi), "random")
+
+    kodi.action("lockpreset")
+    wait_until("the lock", lambda: kodi.booleans("Visualisation.Locked")["Visualisation.Locked"], 10)
+    ok("lock reaches the add-on: Kodi shows the preset locked")
+    kodi.action("lockpreset")
+    wait_until("the unlock", lambda: not kodi.booleans("Visualisation.Locked")["Visualisation.Locked"], 10)
+    ok("a second lock request unlocks it")
+
+    pick = PRESETS.index("Liquid Emblem") if active_preset(kodi) != "Liquid Emblem" else PRESETS.index("Eclipse")
+    pick_from_list(kodi, pick)
+    wait_for_preset(kodi, PRESETS[pick], "a pick from Kodi's preset list")
+    return pick
+
+
+def preset_list(kodi):
+    """The names in Kodi's preset list dialog, read from its list control."""
+    kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
+    wait_until("the preset list", lambda: kodi.window() == 10122, 10)
+    count = wait_until("the preset list's items", lambda: int(kodi.labels("Container.NumItems")["Container.NumItems"] or 0), 10)
+    labels = kodi.labels(*[f"Container.ListItemAbsolute({i}).Label" for i in range(count)])
+    return [labels[f"Container.ListItemAbsolute({i}).Label"] for i in range(count)]
+
+
+def pick_from_list(kodi, index):
+    kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
+    wait_until("the preset list", lambda: kodi.window() == 10122, 10)
+    position = int(kodi.labels("Container.CurrentItem")["Container.CurrentItem"] or 1) - 1
+    for _ in range((index - position) % 7):
+        kodi.rpc.call("Input.Down")
+    wait_until(f"item {index} in focus",
+               lambda: kodi.labels("Container.CurrentItem")["Container.CurrentItem"] == str(index + 1), 10)
+    kodi.rpc.call("Input.Select")
+    wait_until("the preset list to close", lambda: kodi.window() != 10122, 10)
+
+
+# Parts of the screen where Kodi's music OSD draws the same thing whatever plays: the heading, the
+# cover placeholder, the transport and option buttons (the clock, the time and the progress bar move).
+GUI_REGIONS = [(0, 0, 320, 64), (60, 370, 180, 170), (0, 650, 260, 70), (920, 650, 360, 70)]
+
+
+def near_white(path, region):
+    left, top, width, height = region
+    picture = images.load(path, width, height, region)
+    return [value > 200 for value in picture.values]
+
+
+def osd_screenshot(kodi, path):
+    kodi.rpc.call("Input.ShowOSD")
+    wait_until("the OSD", lambda: kodi.window() == 10120, 10)
+    time.sleep(2)  # past its fade-in
+    kodi.screenshot(path)
+    kodi.rpc.call("Input.Back")
+    wait_until("the OSD to close", lambda: kodi.window() != 10120, 10)
+
+
+def gui_checks(kodi, folder):
+    """Kodi's OSD over our visualisation against the same OSD over Debian's Spectrum: if any GL
+    state of ours leaked into Kodi's drawing, its icons and lettering would not come out the same."""
+    step("Kodi's own GUI over the visualisation")
+    ours = os.path.join(folder, "osd-orvane.png")
+    osd_screenshot(kodi, ours)
+    our_fps = kodi.labels("System.FPS")["System.FPS"]
+
+    kodi.enable(SPECTRUM_ID)
+    kodi.choose_visualisation(SPECTRUM_ID)
+    kodi.rpc.call("GUI.ActivateWindow", window="home")
+    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
+    kodi.show_visualisation()
+    time.sleep(3)
+    spectrum_fps = kodi.labels("System.FPS")["System.FPS"]
+    theirs = os.path.join(folder, "osd-spectrum.png")
+    osd_screenshot(kodi, theirs)
+    print(f"Kodi's frame rate at {WIDTH}x{HEIGHT}: {our_fps} fps with Orvane Visuals, "
+          f"{spectrum_fps} fps with Spectrum", flush=True)
+
+    for region in GUI_REGIONS:
+        expected = near_white(theirs, region)
+        seen = near_white(ours, region)
+        lit = sum(expected)
+        kept = sum(1 for e, o in zip(expected, seen) if e and o)
+        extra = sum(1 for e, o in zip(expected, seen) if o and not e)
+        check(lit > 50 and kept >= 0.97 * lit and extra <= 0.03 * lit,
+              f"the OSD at {region} is drawn as over Spectrum ({kept} of {lit} bright pixels kept, {extra} extra)")
+
+    kodi.choose_visualisation(ADDON_ID)
+    kodi.rpc.call("GUI.ActivateWindow", window="home")
+    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
+    kodi.show_visualisation()
+    time.sleep(3)
+
+
+def log_checks(kodi):
+    log = kodi.log()
+    gl_errors = [line for line in log.splitlines() if re.search(r"\bGL[_ ]?ERROR|glGetError|OpenGL error", line, re.I)]
+    check(not gl_errors, "Kodi's log shows no GL error" + ("" if not gl_errors else f": {gl_errors[:3]}"))
+    ours = our_log_lines(kodi)
+    unexpected = [line for line in ours if not any(pattern.match(line) for pattern in EXPECTED_LINES)]
+    check(not unexpected, f"Kodi's log holds only the lines of ours that are expected ({len(ours)} lines)"
+          + ("" if not unexpected else f": {unexpected[:5]}"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", required=True, help="the Linux build folder (package folder and orvane-preview)")
+    parser.add_argument("--work", help="where the throw-away home and the screenshots go (default: a temporary folder)")
+    parser.add_argument("--screenshot", help="also copy a screenshot of Kodi showing the add-on to this file")
+    args = parser.parse_args()
+    build = os.path.abspath(args.build)
+    package = os.path.join(build, "addon", ADDON_ID)
+    if not os.path.isfile(os.path.join(package, "addon.xml")):
+        print(f"check_kodi: no package folder in {package}; build first", file=sys.stderr)
+        return 2
+    work = os.path.abspath(args.work) if args.work else None
+    if work:
+        os.makedirs(work, exist_ok=True)
+
+    kodi = KodiSession(package, work_dir=work)
+    print(f"work folder: {kodi.root}", flush=True)
+    passed = False
+    try:
+        step("Kodi starts with the add-on installed")
+        kodi.start()
+        tracks = make_tracks(kodi.root)
+        viz = kodi.rpc.call("Addons.GetAddons", type="xbmc.player.musicviz", properties=["name", "enabled"])["addons"]
+        ours = [addon for addon in viz if addon["addonid"] == ADDON_ID]
+        check(ours and ours[0]["name"] == "Orvane Visuals", "Kodi lists \"Orvane Visuals\" among the visualisations")
+        kodi.enable(ADDON_ID)
+        details = kodi.rpc.call("Addons.GetAddonDetails", addonid=ADDON_ID, properties=["enabled"])["addon"]
+        check(details["enabled"], "Kodi enables it")
+
+        step("Drawing in the visualisation window (GLX)")
+        kodi.choose_visualisation(ADDON_ID)
+        kodi.play(tracks[0])
+        kodi.show_visualisation()
+        wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
+        ok("Init succeeded on Kodi's own context")
+        time.sleep(3)
+        drawing_checks(kodi, kodi.root, "glx")
+        pick = preset_checks(kodi)
+        time.sleep(2)  # past the cross-fade
+        shot = upright_checks(kodi, build, kodi.root, pick)
+        if args.screenshot:
+            shutil.copyfile(shot, args.screenshot)
+
+        gui_checks(kodi, kodi.root)
+
+        step("A second track")
+        kodi.play(tracks[1])
+        kodi.show_visualisation()
+        time.sleep(3)
+        drawing_checks(kodi, kodi.root, "second-track")
+
+        step("Kodi quits and starts again")
+        log_checks(kodi)
+        code = kodi.quit_kodi()
+        check(code == 0, f"Kodi quits cleanly (exit code {code})")
+
+        kodi.gl_interface = "EGL"
+        kodi.start_kodi()
+        kodi.play(tracks[0])
+        kodi.show_visualisation()
+        wait_until("the add-on to start again", lambda: kodi.log().count("renderer initialized") >= 1, 30)
+        time.sleep(3)
+        check(active_preset(kodi) == PRESETS[pick], f"after the restart the preset is {PRESETS[pick]} again")
+        drawing_checks(kodi, kodi.root, "egl")
+        log_checks(kodi)
+        code = kodi.quit_kodi()
+        check(code == 0, f"Kodi on EGL quits cleanly (exit code {code})")
+        print("Kodi check passed", flush=True)
+        passed = True
+        return 0
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        print("--- end of Kodi's log:", file=sys.stderr)
+        print("\n".join(kodi.log().splitlines()[-40:]), file=sys.stderr)
+        print(f"--- the throw-away home and screenshots stay in {kodi.root}", file=sys.stderr)
+        return 1
+    finally:
+        kodi.stop()
+        if passed:
+            shutil.rmtree(kodi.root, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

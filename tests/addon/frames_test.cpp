@@ -224,7 +224,8 @@ TEST_F(Frames, TheCentrePixelOfAnOddAreaTakesTheGuardedAngle)
     harness.host.render();
     const reference::SceneInputs scene = lastSceneUpload();
     const reference::Rgba expected = reference::quadPixel(scene, emblem.image(), 16, 9, {});
-    const std::uint8_t* centre = harness.target.read().pixel(16, 9);
+    const host::Image frame = harness.target.read();
+    const std::uint8_t* centre = frame.pixel(16, 9);
     EXPECT_NEAR(centre[0], toByte(expected.r), 1);
     EXPECT_NEAR(centre[1], toByte(expected.g), 1);
     EXPECT_NEAR(centre[2], toByte(expected.b), 1);

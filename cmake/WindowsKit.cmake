@@ -22,7 +22,7 @@ set(APP_NAME_UC KODI)
 set(KODI_INCLUDE_DIR ${ORVANE_KIT_INCLUDE_ROOT}/kodi)
 set(CORE_SYSTEM_NAME windows)
 set(PLATFORM windx)
-set(PLATFORM_TAG windx64)
+set(PLATFORM_TAG windows-x86_64)
 
 # build_addon() stamps the library with the kit's application version.
 set(APP_VERSION_MAJOR 0)

@@ -20,6 +20,8 @@ public:
   // The exported function of that name; throws when it is missing.
   void* symbol(const char* name) const;
   const std::string& path() const { return file; }
+  // What dlopen or LoadLibrary answered.
+  void* nativeHandle() const { return handle; }
 
 private:
   std::string file;

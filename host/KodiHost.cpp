@@ -226,6 +226,23 @@ bool KodiHost::isLocked()
   return visualizationToAddon.is_locked(instance.hdl);
 }
 
+#ifndef _WIN32
+void KodiHost::pinClock(std::chrono::steady_clock::time_point at)
+{
+  if (clock)
+    clock->set(at);
+  else
+    clock = std::make_unique<PinnedClock>(library.nativeHandle(), at);
+}
+
+void KodiHost::advanceClock(std::chrono::steady_clock::duration step)
+{
+  if (!clock)
+    throw std::logic_error("advanceClock before pinClock");
+  clock->advance(step);
+}
+#endif
+
 ADDON_STATUS KodiHost::changeSetting(const std::string& name, int value)
 {
   return toAddon.setting_change_integer(addonHandle, name.c_str(), value);

@@ -3,9 +3,10 @@
 // captures log lines, and offers Kodi's calls into the add-on as plain C++ calls.
 #pragma once
 
+#include <chrono>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include <kodi/versions.h>
 
 #include "AddonLibrary.h"
+#ifndef _WIN32
+#include "PinnedClock.h"
+#endif
 
 namespace host
 {
@@ -79,6 +83,14 @@ public:
   std::string addonPath; // what get_addon_path answers (defaults to the package folder)
   const std::string& libraryPath() const { return library.path(); }
 
+#ifndef _WIN32
+  // From pinClock on, the add-on's steady clock reads exactly `at` and moves only by advanceClock,
+  // so frames come out the same whatever the speed of drawing. Throws std::runtime_error when the
+  // clock cannot be pinned.
+  void pinClock(std::chrono::steady_clock::time_point at);
+  void advanceClock(std::chrono::steady_clock::duration step);
+#endif
+
 private:
   static KodiHost& self(const void* handle);
   static char* copyString(const std::string& text);
@@ -97,6 +109,9 @@ private:
   KodiToAddonFuncTable_Visualization visualizationToAddon{};
   std::vector<std::string> transferredPresets;
   void* addonHandle = nullptr;
+#ifndef _WIN32
+  std::unique_ptr<PinnedClock> clock; // after `library`, so it lets go of the library's imports first
+#endif
 };
 
 } // namespace host

@@ -1,20 +1,47 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the preview tool need; skips what is present.
+# Installs the Debian packages of the named sets, skipping what is present (with sudo when not root):
+#   scripts/deps.sh [build] [windows] [sanitize] [kodi]     (default: build)
+#   build     the add-on, the stand-ins, the tests, the benchmarks and the preview tool
+#   windows   the mingw-w64 cross-build, its checks, Wine for the smoke test, zip
+#   sanitize  gcc's sanitizer runtimes, clang with its runtimes for libFuzzer
+#   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  kodi-addons-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
-  libpng-dev
-  libsndfile1-dev libcxxopts-dev libfreetype-dev ffmpeg
-  imagemagick fonts-dejavu-core
-)
+packages_of() {
+  case $1 in
+    build)
+      echo build-essential cmake pkg-config kodi-addons-dev \
+        libgtest-dev libgmock-dev libbenchmark-dev \
+        libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri \
+        glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross \
+        libpng-dev libsndfile1-dev libcxxopts-dev libfreetype-dev ffmpeg \
+        imagemagick fonts-dejavu-core ;;
+    windows)
+      echo cmake make binutils kodi-addons-dev \
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth zip unzip \
+        libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 \
+        libxxf86vm1 libxfixes3 ;;
+    sanitize)
+      echo libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev ;;
+    kodi)
+      echo kodi kodi-visualization-spectrum xvfb pulseaudio imagemagick ffmpeg python3 procps ;;
+    *)
+      echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi)" >&2
+      return 1 ;;
+  esac
+}
+
+sets=("$@")
+[ ${#sets[@]} -gt 0 ] || sets=(build)
+wanted=()
+for set in "${sets[@]}"; do
+  list=$(packages_of "$set")
+  read -ra listed <<<"$list"
+  wanted+=("${listed[@]}")
+done
 
 missing=()
-for package in "${packages[@]}"; do
+for package in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0

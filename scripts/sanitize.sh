@@ -14,21 +14,6 @@ suppressions="$root/scripts/sanitize-suppressions"
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
-install_packages() {
-  bash scripts/deps.sh
-  # gcc's sanitizer runtimes, and clang with its runtimes for libFuzzer.
-  local packages=(libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev)
-  local missing=()
-  for package in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-}
 
 configure() {
   local dir=$1 flags=$2
@@ -94,7 +79,7 @@ run_fuzz() {
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 }
 
-install_packages
+bash scripts/deps.sh build sanitize
 for stage in "${stages[@]}"; do
   case $stage in
   asan) run_asan ;;

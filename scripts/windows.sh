@@ -18,25 +18,7 @@ output=${ORVANE_OUTPUT_DIR:-$build/packages}
 step() { echo; echo "=== $* (${SECONDS}s)"; }
 
 step "Debian packages"
-packages=(
-  cmake make binutils kodi-addons-dev
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine64 xvfb xauth zip unzip patchelf
-  # What Wine's X11 and OpenGL drivers load at run time (recommended, not required, by Wine).
-  libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1
-  libxxf86vm1 libxfixes3
-)
-missing=()
-for package in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash "$repo/scripts/deps.sh" windows
 
 step "Cross-build"
 cmake -S "$repo" -B "$build" \
@@ -52,7 +34,7 @@ step "Smoke test under Wine"
 "$repo/windows/run-smoke.sh" "$build"
 
 step "Packages"
-targets=(windx64 "$build/addon/visualization.orvane")
+targets=(windows-x86_64 "$build/addon/visualization.orvane")
 if [ -f "$linux_build/addon/visualization.orvane/addon.xml" ]; then
   targets+=(linux-x86_64 "$linux_build/addon/visualization.orvane")
 else

@@ -35,7 +35,7 @@ float4 ps(P input) : SV_TARGET
             return input.color;
         float2 s = (input.pos.xy - transition.zw - 0.5 * screen.xy) / screen.y;
         float3 colour = scene((int)(screen.w + 0.5), s);
-        if (transition.y < 1.0 && transition.x > 0.5)
+        [branch] if (transition.y < 1.0 && transition.x > 0.5)
             colour = lerp(scene((int)(transition.x + 0.5), s), colour, smoothstep(0.0, 1.0, transition.y));
         return float4(colour, 1.0);
     }

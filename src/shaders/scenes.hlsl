@@ -24,6 +24,13 @@ float2 rotate(float2 p, float angle)
     return float2(c * p.x - s * p.y, s * p.x + c * p.y);
 }
 
+// The angle of v around the origin; 0 at the origin itself, where atan2 is undefined (one compiler
+// gives NaN there, which an 8-bit target shows as black, another 3/4 pi).
+float angle(float2 v)
+{
+    return (v.x == 0.0 && v.y == 0.0) ? 0.0 : atan2(v.y, v.x);
+}
+
 // Gaussian band whose width stays the same number of pixels whatever the area's height.
 float light(float offset, float pixels)
 {
@@ -54,7 +61,7 @@ float3 resonance(float2 p)
     float t = screen.z;
     float bass = audio.x, mids = audio.y, treble = audio.z, transient = audio.w;
     float r = length(p);
-    float a = atan2(p.y, p.x);
+    float a = angle(p);
     float opening = 0.025 * bass + 0.018 * transient;
     float3 c = base(p);
     c += red * 0.09 * exp(-r * r * 12.0) * (bass + 0.15);
@@ -87,7 +94,7 @@ float3 liquid(float2 p)
     q.x = p.x + 0.015 * bass * sin(p.y * 15.0 + t * 0.55);
     q.y = p.y + 0.020 * mids * sin(p.x * 10.0 - t * 0.35) + 0.005 * treble * sin(p.x * 37.0 + t);
     float radius = length(float2(q.x * 0.77, q.y * 1.25));
-    float edge = 0.28 + 0.016 * sin(atan2(q.y, q.x) * 3.0 + t * 0.16) * bass;
+    float edge = 0.28 + 0.016 * sin(angle(q) * 3.0 + t * 0.16) * bass;
     float body = 1.0 - smoothstep(edge - 0.025, edge + 0.015, radius);
     float glint = 0.5 + 0.5 * sin(q.x * 11.0 + q.y * 8.0 + t * 0.20 + mids);
     float3 c = base(p) + body * lerp(float3(0.025, 0.031, 0.045), silver * 0.16, glint * glint);
@@ -118,7 +125,7 @@ float3 archive(float2 p)
         float scale = 1.0 - depth * 0.65;
         float2 centre = float2(-0.15 + depth * 0.37, -0.12 + depth * 0.34);
         float2 q = (p - centre) / scale;
-        float a = atan2(q.y * 1.7, q.x);
+        float a = angle(float2(q.x, q.y * 1.7));
         float r = length(float2(q.x, q.y * 1.7));
         float4 level = memory[i];
         float contour = 0.33 + level.x * 0.045 * sin(a * 3.0) + level.y * 0.025 * cos(a * 7.0)
@@ -161,7 +168,7 @@ float3 eclipse(float2 p)
     float bass = audio.x, mids = audio.y, treble = audio.z;
     float2 centre = float2(0.018 * sin(t * 0.08), 0.012 * cos(t * 0.07));
     float r = length(p - centre);
-    float a = atan2(p.y - centre.y, p.x - centre.x);
+    float a = angle(p - centre);
     float radius = 0.265;
     float aperture = 0.008 + 0.020 * bass;
     float3 c = base(p);
@@ -216,19 +223,20 @@ float3 gravity(float2 p)
     return c;
 }
 
+// Real branches, never flattened: each pixel runs one scene, not all six.
 float3 scene(int mode, float2 p)
 {
-    if (mode == 1)
+    [branch] if (mode == 1)
         return resonance(p);
-    if (mode == 2)
+    [branch] if (mode == 2)
         return liquid(p);
-    if (mode == 3)
+    [branch] if (mode == 3)
         return archive(p);
-    if (mode == 4)
+    [branch] if (mode == 4)
         return weave(p);
-    if (mode == 5)
+    [branch] if (mode == 5)
         return eclipse(p);
-    if (mode == 6)
+    [branch] if (mode == 6)
         return gravity(p);
     return base(p);
 }

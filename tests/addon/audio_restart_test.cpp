@@ -23,11 +23,6 @@ reference::SceneInputs lastScene()
   return scene;
 }
 
-float seconds(Clock::duration duration)
-{
-  return std::chrono::duration<float>(duration).count();
-}
-
 std::vector<float> toneBlock(int frames, int channels)
 {
   std::vector<float> block(static_cast<size_t>(frames) * channels);
@@ -42,6 +37,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
   Harness harness(32, 18);
   harness.host.settings["preset"] = 3;
   harness.create();
+  harness.host.pinClock(Clock::time_point(std::chrono::seconds(100)));
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
   const std::vector<float> block = toneBlock(1024, 2);
 
@@ -49,33 +45,23 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
   for (int frame = 0; frame < 14; ++frame)
   {
     harness.host.audioData(block.data(), block.size());
+    harness.host.advanceClock(std::chrono::milliseconds(45));
     harness.host.render();
-    std::this_thread::sleep_for(std::chrono::milliseconds(45));
   }
   const reference::SceneInputs before = lastScene();
   ASSERT_GT(before.audio[0], 0.0f);
   ASSERT_GT(before.memory[0][0], 0.0f);
   ASSERT_GT(before.screen[2], 0.5f);
 
-  harness.host.render();
-  const Clock::time_point lastFrameDone = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(40));
-  const Clock::time_point restartCalled = Clock::now();
+  harness.host.advanceClock(std::chrono::milliseconds(40));
   ASSERT_TRUE(harness.host.start(2, 48000, 16));
-  const Clock::time_point restartDone = Clock::now();
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const Clock::time_point frameCalled = Clock::now();
+  harness.host.advanceClock(std::chrono::milliseconds(30));
   harness.host.render();
-  const Clock::time_point frameDone = Clock::now();
 
   const reference::SceneInputs after = lastScene();
-  // The scene clock restarted and advanced by one delta measured from the restart, not from
-  // the frame before it.
-  const float earliest = seconds(frameCalled - restartDone);
-  const float latest = std::min(seconds(frameDone - restartCalled), 0.1f);
-  EXPECT_GE(after.screen[2], earliest - 1e-4f);
-  EXPECT_LE(after.screen[2], latest + 1e-4f);
-  EXPECT_LT(after.screen[2], seconds(frameCalled - lastFrameDone));
+  // The scene clock restarted and advanced by one delta measured from the restart (30 ms), not
+  // from the frame before it (70 ms).
+  EXPECT_NEAR(after.screen[2], 0.030f, 1e-6f);
   // No audio since the restart: levels, transient and every memory entry are zero.
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(after.audio[i], 0.0f);
@@ -96,6 +82,7 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
 
   std::atomic<bool> running{true};
+  std::atomic<int> restarts{0};
   std::thread audio([&] {
     std::mt19937 random(7);
     const std::vector<float> block = toneBlock(4096, 6);
@@ -103,14 +90,15 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
     {
       const int channels = 1 + static_cast<int>(random() % 6);
       harness.host.start(channels, 8000 + static_cast<int>(random() % 90000), 16);
+      ++restarts;
       for (int b = 0; b < 5; ++b)
         harness.host.audioData(block.data(), random() % block.size());
     }
   });
 
-  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(700);
+  // Counted, not timed: at least 40 frames, and at least 40 restarts among them.
   int frames = 0;
-  while (Clock::now() < end)
+  while (frames < 40 || restarts < 40)
   {
     harness.host.render();
     ++frames;
@@ -130,7 +118,6 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
   }
   running = false;
   audio.join();
-  EXPECT_GT(frames, 10);
   harness.host.stop();
 }
 

@@ -207,6 +207,31 @@ TEST_F(Frames, AnOffsetDrawingAreaIsDrawnOnlyThereWithTheSceneCentred)
   harness.host.stop();
 }
 
+// With an odd width and height the centre pixel sits exactly on the scene's origin, where the
+// angle around it is undefined unless guarded: Resonance takes it there at every level, Liquid
+// Emblem while every level is zero.
+TEST_F(Frames, TheCentrePixelOfAnOddAreaTakesTheGuardedAngle)
+{
+  for (const int preset : {1, 2})
+  {
+    SCOPED_TRACE("preset " + std::to_string(preset));
+    Harness harness(33, 19);
+    harness.host.settings["preset"] = preset;
+    harness.create();
+    ASSERT_TRUE(harness.host.start(2, 44100, 16));
+    if (preset == 1)
+      feedAudio(harness.host, 3);
+    harness.host.render();
+    const reference::SceneInputs scene = lastSceneUpload();
+    const reference::Rgba expected = reference::quadPixel(scene, emblem.image(), 16, 9, {});
+    const std::uint8_t* centre = harness.target.read().pixel(16, 9);
+    EXPECT_NEAR(centre[0], toByte(expected.r), 1);
+    EXPECT_NEAR(centre[1], toByte(expected.g), 1);
+    EXPECT_NEAR(centre[2], toByte(expected.b), 1);
+    harness.host.stop();
+  }
+}
+
 TEST_F(Frames, AFailedMapSkipsTheFrameBeforeAnyStateIsTouched)
 {
   for (int occurrence : {1, 2})

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ TEST(PreviewAudio, BassAndSilenceGiveVisiblyDifferentFrames)
   ASSERT_EQ(lines.size(), 30u);
   EXPECT_NE(lines[29].find("\"frame\": 29, \"file\": \"" + folder + "/frames/frame-00029.png\""), std::string::npos);
 
+  for (size_t frame = 0; frame < lines.size(); ++frame)
+    EXPECT_NEAR(sceneOf(lines[frame]).at(2), 0.1f * (frame + 1), 1e-5f) << "scene clock of frame " << frame;
+
   const std::vector<float> bass = sceneOf(lines[11]);   // 1.2 s: the tone
   const std::vector<float> silent = sceneOf(lines[28]); // 2.9 s: long silent
   ASSERT_EQ(bass.size(), 140u);
@@ -93,5 +97,28 @@ TEST(PreviewAudio, SwitchingStepsThroughPresetsWithCrossFades)
   }
   EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_TRUE(fading);
+}
+
+TEST(PreviewSequence, FramesStepByOneFrameIntervalAndRepeatExactly)
+{
+  const std::string folder = freshFolder("sequence");
+  std::vector<std::vector<std::string>> dumps;
+  for (const char* run : {"a", "b"})
+  {
+    const std::string out = folder + "/" + run;
+    const ToolResult result = runTool({"--preset", "Gravity", "--frames", "--fps", "60", "--seconds", "0.5", "--size",
+                                       "64x36", "--out", out, "--dump-scene", out + ".jsonl"});
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_EQ(result.output.find("late"), std::string::npos) << result.output;
+    dumps.push_back(readLines(out + ".jsonl"));
+    ASSERT_EQ(dumps.back().size(), 30u);
+  }
+  for (size_t frame = 0; frame < 30; ++frame)
+  {
+    EXPECT_NEAR(sceneOf(dumps[0][frame]).at(2), (frame + 1) / 60.0f, 1e-5f) << "scene clock of frame " << frame;
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame-%05zu.png", frame);
+    EXPECT_EQ(readPng(folder + "/a" + name).rgba, readPng(folder + "/b" + name).rgba) << name;
+  }
 }
 } // namespace

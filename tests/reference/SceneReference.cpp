@@ -32,6 +32,9 @@ Rgb mix(Rgb a, Rgb b, float s) { return {mix(a.r, b.r, s), mix(a.g, b.g, s), mix
 float fraction(float x) { return x - std::floor(x); }
 float hypotenuse(float x, float y) { return std::sqrt(x * x + y * y); }
 
+// The scenes take the angle at the origin to be 0 on every compiler.
+float angleOf(float y, float x) { return (x == 0.0f && y == 0.0f) ? 0.0f : std::atan2(y, x); }
+
 constexpr Rgb rose{0.94f, 0.69f, 0.78f};
 constexpr Rgb mint{0.63f, 0.87f, 0.80f};
 constexpr Rgb lavender{0.76f, 0.74f, 0.96f};
@@ -94,7 +97,7 @@ Rgb resonance(const Frame& frame, Point p)
 {
     const float t = frame.t;
     const float r = hypotenuse(p.x, p.y);
-    const float a = std::atan2(p.y, p.x);
+    const float a = angleOf(p.y, p.x);
     const float opening = 0.025f * frame.bass + 0.018f * frame.transient;
     Rgb c = background(p);
     c += red * (0.09f * std::exp(-r * r * 12.0f) * (frame.bass + 0.15f));
@@ -126,7 +129,7 @@ Rgb liquid(const Frame& frame, Point p)
                   p.y + 0.020f * frame.mids * std::sin(p.x * 10.0f - t * 0.35f)
                       + 0.005f * frame.treble * std::sin(p.x * 37.0f + t)};
     const float radius = hypotenuse(q.x * 0.77f, q.y * 1.25f);
-    const float edge = 0.28f + 0.016f * std::sin(std::atan2(q.y, q.x) * 3.0f + t * 0.16f) * frame.bass;
+    const float edge = 0.28f + 0.016f * std::sin(angleOf(q.y, q.x) * 3.0f + t * 0.16f) * frame.bass;
     const float body = 1.0f - smoothStep(edge - 0.025f, edge + 0.015f, radius);
     const float glint = 0.5f + 0.5f * std::sin(q.x * 11.0f + q.y * 8.0f + t * 0.20f + frame.mids);
     const Rgb depths{0.025f, 0.031f, 0.045f};
@@ -152,7 +155,7 @@ Rgb archive(const Frame& frame, Point p)
         const float depth = static_cast<float>(i) / 24.0f;
         const float scale = 1.0f - depth * 0.65f;
         const Point q{(p.x - (-0.15f + depth * 0.37f)) / scale, (p.y - (-0.12f + depth * 0.34f)) / scale};
-        const float a = std::atan2(q.y * 1.7f, q.x);
+        const float a = angleOf(q.y * 1.7f, q.x);
         const float r = hypotenuse(q.x, q.y * 1.7f);
         const float contour = 0.33f + level[0] * 0.045f * std::sin(a * 3.0f) + level[1] * 0.025f * std::cos(a * 7.0f)
                               + level[2] * 0.012f * std::sin(a * 15.0f);
@@ -191,7 +194,7 @@ Rgb eclipse(const Frame& frame, Point p)
     const Point centre{0.018f * std::sin(t * 0.08f), 0.012f * std::cos(t * 0.07f)};
     const Point local{p.x - centre.x, p.y - centre.y};
     const float r = hypotenuse(local.x, local.y);
-    const float a = std::atan2(local.y, local.x);
+    const float a = angleOf(local.y, local.x);
     const float radius = 0.265f;
     const float aperture = 0.008f + 0.020f * frame.bass;
     Rgb c = background(p);

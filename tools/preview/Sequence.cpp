@@ -52,7 +52,6 @@ SequenceResult renderSequence(Session& session, const Options& options, double a
   const double frameSeconds = 1.0 / options.fps;
   const double drawingBefore = session.drawingSeconds();
   int switches = 0;
-  int late = 0;
   for (int frame = 0; frame < frameCount; ++frame)
   {
     // Frame n shows the audio up to the end of its own frame interval.
@@ -63,8 +62,7 @@ SequenceResult renderSequence(Session& session, const Options& options, double a
       for (; switches < due; ++switches)
         session.nextPreset();
     }
-    if (!session.renderAt(warmUp + sinceStart, frameSeconds))
-      ++late;
+    session.renderAt(warmUp + sinceStart);
 
     const host::Image image = session.read();
     std::string file = options.videoFile;
@@ -81,7 +79,7 @@ SequenceResult renderSequence(Session& session, const Options& options, double a
   }
   if (video)
     video->finish();
-  return {frameCount, late, session.drawingSeconds() - drawingBefore};
+  return {frameCount, session.drawingSeconds() - drawingBefore};
 }
 
 } // namespace preview

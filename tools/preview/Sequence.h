@@ -10,7 +10,6 @@ namespace preview
 struct SequenceResult
 {
   int frames = 0;
-  int late = 0;
   double drawingSeconds = 0.0;
 };
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <thread>
 
 #include "Failure.h"
 
@@ -11,8 +10,13 @@ namespace preview
 {
 namespace
 {
-// A frame that starts later than this share of its interval after it was due counts as late.
-constexpr double lateShare = 0.1;
+// Where the add-on's clock stands when playback starts; any moment will do.
+constexpr std::chrono::steady_clock::time_point playbackStart{std::chrono::hours(1)};
+
+std::chrono::steady_clock::duration sinceStart(double seconds)
+{
+  return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
 
 std::string lowerCase(std::string text)
 {
@@ -82,17 +86,17 @@ void Session::begin(double startSeconds, int preset)
   playedSeconds = 0.0;
   audio.seek(static_cast<std::int64_t>(std::llround(startSeconds * audio.sampleRate())));
   kodi.settings["preset"] = preset;
+  try
+  {
+    kodi.pinClock(playbackStart);
+  }
+  catch (const std::exception& error)
+  {
+    throw Failure(exitFailure, std::string("cannot hold the add-on's clock: ") + error.what());
+  }
   if (!kodi.start(audio.channels(), audio.sampleRate(), 32))
     throw Failure(exitFailure, "the add-on failed to start" + addonErrors(kodi.log));
   started = true;
-
-  // One throwaway frame lets the driver finish its lazy shader work, so the first real frame
-  // is not late. Starting the stream again, as Kodi does for each new track, clears every
-  // trace of that frame from the scene state.
-  drawFrame();
-  kodi.start(audio.channels(), audio.sampleRate(), 32);
-  // The add-on measures its first frame from the start as well.
-  lastFrameBegun = lastFrameEnded = Clock::now();
 }
 
 void Session::drawFrame()
@@ -118,44 +122,20 @@ void Session::feedUntil(double seconds)
   }
 }
 
-void Session::drawAt(Clock::time_point due)
-{
-  std::this_thread::sleep_until(due);
-  lastFrameBegun = Clock::now();
-  drawFrame();
-  lastFrameEnded = Clock::now();
-  drawing += lastFrameEnded - lastFrameBegun;
-}
-
-bool Session::renderAt(double seconds, double gapSeconds)
+void Session::renderAt(double seconds)
 {
   feedUntil(seconds);
   playedSeconds = seconds;
-  // Paced from frame start to frame start, so the frames keep their rhythm.
-  const auto gap = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gapSeconds));
-  const auto due = lastFrameBegun + gap;
-  drawAt(due);
-  // The add-on clamps longer deltas to a whole step, so only shorter gaps can run ahead.
-  return gapSeconds >= wholeStepSeconds || lastFrameBegun - due <= gap * lateShare;
+  kodi.pinClock(playbackStart + sinceStart(seconds));
+  const auto begun = Clock::now();
+  drawFrame();
+  drawing += Clock::now() - begun;
 }
 
 void Session::advanceTo(double seconds)
 {
   while (playedSeconds < seconds - 1e-9)
-  {
-    const double next = std::min(playedSeconds + wholeStepSeconds, seconds);
-    if (next - playedSeconds < wholeStepSeconds - 1e-9)
-    {
-      renderAt(next, next - playedSeconds);
-      continue;
-    }
-    feedUntil(next);
-    playedSeconds = next;
-    // Counted from the end of the previous frame: the add-on read its clock before that, so
-    // however the thread is delayed in between, its delta reaches the 0.1 s clamp.
-    drawAt(lastFrameEnded + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(wholeStepSeconds)));
-  }
+    renderAt(std::min(playedSeconds + wholeStepSeconds, seconds));
 }
 
 host::Image Session::read()

@@ -1,11 +1,9 @@
 // The add-on running inside the Kodi stand-in, fed from an audio source and rendered headless.
 //
-// The add-on measures each frame's delta on the real steady clock and clamps it to 0.1 s, so
-// frames follow wall time: the session sleeps until each frame is due. Two kinds of step:
-// - whole steps, at least 0.1 s apart, advance the add-on's clock by exactly 0.1 s however
-//   long drawing takes; warm-up and the stills use them, so stills are reproducible;
-// - frame steps of 1/fps, used for sequences; a frame that starts late (slow drawing, a busy
-//   machine) makes the add-on's clock run ahead of the audio, and renderAt reports it.
+// The host pins the add-on's steady clock to the audio's timeline: a frame at `seconds` into the
+// playback sees exactly that time, however long drawing takes, so frames stay in step with the
+// audio and the same command draws the same pixels. The add-on clamps each frame's delta to
+// 0.1 s, so warm-up and the stills go in whole steps of that length.
 #pragma once
 
 #include <chrono>
@@ -38,10 +36,9 @@ public:
 
   // Starts playback at `startSeconds` of the audio with `preset` as the persisted preset.
   void begin(double startSeconds, int preset);
-  // Feeds the audio up to `seconds` after the start, waits until `gapSeconds` have passed
-  // since the previous frame (or the start), then has the add-on render a frame. False when
-  // the frame began so late that the add-on's clock ran ahead of the audio.
-  bool renderAt(double seconds, double gapSeconds);
+  // Feeds the audio up to `seconds` after the start, sets the add-on's clock to that moment and
+  // has the add-on render a frame.
+  void renderAt(double seconds);
   // Whole steps of 0.1 s from the current time up to `seconds`.
   void advanceTo(double seconds);
   double now() const { return playedSeconds; }
@@ -57,7 +54,6 @@ private:
 
   void feedUntil(double seconds);
   void drawFrame();
-  void drawAt(Clock::time_point due);
 
   host::RenderTarget target; // first, so it outlives the add-on that draws into it
   host::KodiHost kodi;
@@ -67,8 +63,6 @@ private:
   std::int64_t fedFrames = 0;
   double playedSeconds = 0.0;
   bool started = false;
-  Clock::time_point lastFrameBegun;
-  Clock::time_point lastFrameEnded;
   std::chrono::duration<double> drawing{0.0};
 };
 

@@ -1,4 +1,5 @@
 // orvane-preview: renders the add-on to pictures through the Kodi stand-in, with no display.
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -33,26 +34,27 @@ int run(int argc, const char* const argv[])
   if (options.start >= audioSeconds)
     throw Failure(exitUsage, "--start is at or beyond the end of the audio (" + std::to_string(audioSeconds) + " s)");
 
+  const auto begun = std::chrono::steady_clock::now();
+  const auto secondsSoFar = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  };
   Session session(options.addonDir.empty() ? ORVANE_ADDON_DIR : options.addonDir, options.width, options.height,
                   *audio);
   if (!options.sequence())
   {
     const int stills = renderStills(session, options);
-    std::printf("wrote %d still%s%s to %s\n", stills, stills == 1 ? "" : "s",
-                stills > 1 ? " and the contact sheet presets.png" : "", options.outDir.c_str());
+    std::printf("wrote %d still%s%s to %s in %.1f s\n", stills, stills == 1 ? "" : "s",
+                stills > 1 ? " and the contact sheet presets.png" : "", options.outDir.c_str(), secondsSoFar());
     return exitOk;
   }
 
+  const double setUp = secondsSoFar();
   const SequenceResult result = renderSequence(session, options, audioSeconds);
-  std::printf("rendered %d frames at %dx%d; drawing and read-back took %.1f ms a frame (%.1f frames a second)\n",
-              result.frames, options.width, options.height, 1000.0 * result.drawingSeconds / result.frames,
-              result.frames / result.drawingSeconds);
-  std::fflush(stdout);
-  if (result.late > 0)
-    std::fprintf(stderr,
-                 "orvane-preview: note: %d of %d frames started late (slow drawing or a busy machine), so the "
-                 "add-on's clock ran ahead of the audio there; a lower --fps or a smaller --size helps\n",
-                 result.late, result.frames);
+  const double rendering = secondsSoFar() - setUp;
+  std::printf("rendered %d frames at %dx%d in %.1f s: %.1f frames a second with the files written "
+              "(drawing and read-back %.1f ms a frame)\n",
+              result.frames, options.width, options.height, rendering, result.frames / rendering,
+              1000.0 * result.drawingSeconds / result.frames);
   return exitOk;
 }
 } // namespace

@@ -1,0 +1,36 @@
+// Points one imported function of one loaded ELF library at a replacement, for that library alone:
+// its own relocation slots are rewritten, so the rest of the process (the host, the GL driver and
+// its threads) keeps calling the real function. The slots get their old value back on destruction.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host
+{
+
+class ImportRedirect
+{
+public:
+  // `library` is a handle from dlopen. Throws std::runtime_error when the library does not import
+  // `symbol` or its slots cannot be written.
+  ImportRedirect(void* library, const std::string& symbol, void* replacement);
+  ~ImportRedirect();
+  ImportRedirect(const ImportRedirect&) = delete;
+  ImportRedirect& operator=(const ImportRedirect&) = delete;
+
+private:
+  struct Slot
+  {
+    void** address;
+    void* original;
+  };
+  bool write(void** address, void* value) const;
+
+  std::vector<Slot> slots;
+  std::uintptr_t relroBegin = 0; // the slots' pages the loader made read-only after relocating
+  std::uintptr_t relroEnd = 0;
+};
+
+} // namespace host

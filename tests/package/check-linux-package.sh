@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# check-linux-package.sh <package folder>
+# The installed package must stand alone: addon.xml names a Linux platform and a library it holds;
+# that library exports exactly the kit's three entry points; every library in the folder finds the
+# others through $ORIGIN alone and needs nothing else but libraries every Kodi machine has.
+set -euo pipefail
+
+folder=${1:?usage: check-linux-package.sh <package folder>}
+status=0
+fail() { echo "FAILED: $*" >&2; status=1; }
+
+manifest=$folder/addon.xml
+platform=$(grep -o '<platform>[^<]*</platform>' "$manifest" | sed 's/<[^>]*>//g')
+[[ $platform =~ ^linux(-x86_64|-aarch64|-i686|-armv7)?$ ]] || fail "addon.xml names the platform '$platform'"
+library=$(grep -o 'library_linux="[^"]*"' "$manifest" | cut -d'"' -f2)
+[ -n "$library" ] && [ -f "$folder/$library" ] || fail "addon.xml names the library '$library', which the folder does not hold"
+
+exports=$(nm -D --defined-only "$folder/$library" | awk '{print $NF}' | sort)
+expected=$(printf '%s\n' ADDON_Create ADDON_GetTypeMinVersion ADDON_GetTypeVersion)
+if [ "$exports" != "$expected" ]; then
+  fail "$library exports more than the three entry points:"
+  sed 's/^/  /' <<<"$exports" >&2
+fi
+
+system_library='^(libc|libm|libdl|libpthread|librt|libstdc\+\+|libgcc_s|ld-linux-x86-64|libz|libpng16|libOpenGL|libEGL|libGL|libGLX)\.so(\.[0-9]+)*$'
+for file in "$folder"/*.so*; do
+  name=${file##*/}
+  dynamic=$(readelf -d "$file")
+  runpath=$(sed -n 's/.*(\(RUNPATH\|RPATH\)).*\[\(.*\)\]$/\2/p' <<<"$dynamic")
+  [ -z "$runpath" ] || [ "$runpath" = '$ORIGIN' ] || fail "$name searches '$runpath' (only \$ORIGIN may be)"
+  while read -r needed; do
+    [ -f "$folder/$needed" ] || grep -qE "$system_library" <<<"$needed" ||
+      fail "$name needs $needed, which is neither in the package nor a system library"
+  done < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")
+done
+
+[ $status -eq 0 ] && echo "package check passed: $folder"
+exit $status

@@ -1,5 +1,6 @@
 #include "standin/gl_state.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "d3d11/Gl.h"
@@ -59,6 +60,15 @@ int integer(GLenum name, GLuint index)
   return value;
 }
 
+// A 32-bit mask as its bit pattern: read as a 32-bit integer, one with the top bit set would come
+// back clamped to the largest positive value.
+int mask(GLenum name)
+{
+  GLint64 value = 0;
+  glGetInteger64v(name, &value);
+  return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
 int enabled(GLenum capability) { return glIsEnabled(capability); }
 int enabled(GLenum capability, GLuint index) { return glIsEnabledi(capability, index); }
 
@@ -105,11 +115,11 @@ GlStateSnapshot::StencilFace saveStencilFace(bool back)
 {
   return {integer(back ? GL_STENCIL_BACK_FUNC : GL_STENCIL_FUNC),
           integer(back ? GL_STENCIL_BACK_REF : GL_STENCIL_REF),
-          integer(back ? GL_STENCIL_BACK_VALUE_MASK : GL_STENCIL_VALUE_MASK),
+          mask(back ? GL_STENCIL_BACK_VALUE_MASK : GL_STENCIL_VALUE_MASK),
           integer(back ? GL_STENCIL_BACK_FAIL : GL_STENCIL_FAIL),
           integer(back ? GL_STENCIL_BACK_PASS_DEPTH_FAIL : GL_STENCIL_PASS_DEPTH_FAIL),
           integer(back ? GL_STENCIL_BACK_PASS_DEPTH_PASS : GL_STENCIL_PASS_DEPTH_PASS),
-          integer(back ? GL_STENCIL_BACK_WRITEMASK : GL_STENCIL_WRITEMASK)};
+          mask(back ? GL_STENCIL_BACK_WRITEMASK : GL_STENCIL_WRITEMASK)};
 }
 
 void updateStencilFace(GLenum face, const GlStateSnapshot::StencilFace& want, const GlStateSnapshot::StencilFace& now)
@@ -218,10 +228,17 @@ void GlStateSnapshot::restore() const
 {
   const GlStateSnapshot now = save();
 
-  if (bindings.program != now.bindings.program)
-    glUseProgram(static_cast<GLuint>(bindings.program));
+  int programInUse = now.bindings.program;
   if (bindings.programPipeline != now.bindings.programPipeline)
+  {
+    // Mesa ignores unbinding a pipeline while a program is in use, so none is for the moment.
+    if (programInUse != 0)
+      glUseProgram(0);
+    programInUse = 0;
     glBindProgramPipeline(static_cast<GLuint>(bindings.programPipeline));
+  }
+  if (bindings.program != programInUse)
+    glUseProgram(static_cast<GLuint>(bindings.program));
   if (bindings.vertexArray != now.bindings.vertexArray)
     glBindVertexArray(static_cast<GLuint>(bindings.vertexArray));
   if (bindings.drawFramebuffer != now.bindings.drawFramebuffer)

@@ -18,7 +18,7 @@ OrvaneVisuals::~OrvaneVisuals()
 bool OrvaneVisuals::Init()
 {
   context = static_cast<ID3D11DeviceContext*>(Device());
-  if (!context)
+  if (!context && !attachToKodisGlContext())
     return false;
 
   context->GetDevice(&device);
@@ -88,6 +88,11 @@ void OrvaneVisuals::DeInit()
   release(rasterizerState);
   release(depthStencilState);
   release(device);
+  if (contextOwned)
+  {
+    context->Release();
+    contextOwned = false;
+  }
   context = nullptr;
   if (comInitialized)
   {

@@ -40,13 +40,17 @@ public:
   void Render() override;
 
 private:
+  bool attachToKodisGlContext();
   bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
   bool loadEmblem();
   void line(int index, float level, const float (&colour)[3], float alpha);
   bool pipelineComplete() const;
   void submit();
 
-  ID3D11DeviceContext* context = nullptr; // Kodi's, borrowed: never AddRef'd or released
+  ID3D11DeviceContext* context = nullptr; // Kodi's, borrowed (never AddRef'd or released), unless contextOwned
+  // Set when Kodi handed no device and `context` came from the GL layer instead (Linux): then the
+  // add-on holds its one reference and releases it in DeInit.
+  bool contextOwned = false;
   ID3D11Device* device = nullptr;
   ID3D11VertexShader* vertexShader = nullptr;
   ID3D11PixelShader* pixelShader = nullptr;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "Harness.h"
+#include "support/KodiGl.h"
 
 namespace
 {
@@ -42,8 +43,11 @@ protected:
   standin::ComCounts comBefore;
 };
 
-TEST_F(Lifecycle, NullDeviceFailsQuietly)
+// Kodi hands no device on Linux: the add-on then draws through the OpenGL context current on the
+// calling thread. With none current, Init fails with one line saying so and makes nothing.
+TEST_F(Lifecycle, NullDeviceWithoutACurrentContextFailsWithOneLine)
 {
+  kodigl::releaseCurrent();
   {
     host::KodiHost host(ORVANE_ADDON_DIR);
     host::InstanceProperties properties;
@@ -51,11 +55,38 @@ TEST_F(Lifecycle, NullDeviceFailsQuietly)
     properties.height = 54;
     ASSERT_EQ(host.create(properties), ADDON_STATUS_OK);
     EXPECT_FALSE(host.start(2, 44100, 16));
-    EXPECT_TRUE(host.log.empty());
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
+    EXPECT_EQ(host.log[0].text,
+              "Orvane-Visuals: cannot draw through Kodi's OpenGL context: no OpenGL context is current on this thread");
     host.render();
     host.stop();
+    EXPECT_EQ(host.log.size(), 1u);
   }
   EXPECT_EQ(standin::comCounts().initializeSucceeded, comBefore.initializeSucceeded);
+  expectNothingLeft();
+}
+
+// The host's own render target leaves its headless context current on this thread; a null device
+// must not end up drawing through that.
+TEST_F(Lifecycle, NullDeviceNeverDrawsThroughTheHostsHeadlessContext)
+{
+  {
+    Harness harness;
+    host::InstanceProperties properties;
+    properties.width = 96;
+    properties.height = 54;
+    ASSERT_EQ(harness.host.create(properties), ADDON_STATUS_OK);
+    harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
+    const host::Image before = harness.target.read();
+    EXPECT_FALSE(harness.host.start(2, 44100, 16));
+    ASSERT_EQ(harness.host.log.size(), 1u);
+    EXPECT_EQ(harness.host.log[0].text, "Orvane-Visuals: cannot draw through Kodi's OpenGL context: the current "
+                                        "OpenGL context is a headless Direct3D device's own, not the host's");
+    harness.host.render();
+    EXPECT_EQ(harness.target.read().rgba, before.rgba);
+    harness.host.stop();
+  }
   expectNothingLeft();
 }
 

@@ -6,6 +6,8 @@
 
 #include <spirv_cross/spirv_cross_c.h>
 
+#include "compiler/FragCoord.h"
+
 namespace standin
 {
 namespace
@@ -152,6 +154,8 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
     return fail();
   result.code.stage = stage;
   result.code.glsl = glsl;
+  if (stage == ShaderStage::pixel)
+    routeFragCoord(result.code.glsl);
   result.succeeded = true;
   return result;
 }

@@ -1,6 +1,7 @@
 #include "d3d11/Device.h"
 
 #include "compiler/ShaderCode.h"
+#include "standin/attach.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Shaders.h"
@@ -46,11 +47,25 @@ bool Device::initialize()
 {
   if (!egl.create())
     return false;
+  createCommonObjects();
+  return true;
+}
+
+bool Device::attach(std::string& why)
+{
+  host.emplace();
+  if (!host->attach(why))
+    return false;
+  createCommonObjects();
+  return true;
+}
+
+void Device::createCommonObjects()
+{
   glCreateVertexArrays(1, &vertexArray);
   const D3D11_SAMPLER_DESC samplerDesc = defaultSamplerDesc();
   defaultSamplers = {createGlSampler(samplerDesc, false), createGlSampler(samplerDesc, true)};
   context = std::make_unique<DeviceContext>(*this);
-  return true;
 }
 
 Device::~Device()
@@ -363,4 +378,15 @@ extern "C" STANDIN_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, 
   if (ppImmediateContext)
     *ppImmediateContext = &device->immediateContext();
   return S_OK;
+}
+
+ID3D11DeviceContext* standin::attachToCurrentGlContext(std::string& why)
+{
+  auto* device = new Device(highestFeatureLevel);
+  if (!device->attach(why))
+  {
+    device->Release();
+    return nullptr;
+  }
+  return &device->immediateContext();
 }

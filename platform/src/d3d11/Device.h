@@ -1,14 +1,18 @@
-// The Direct3D 11 device: creates every object on its own OpenGL context and owns the immediate context.
+// The Direct3D 11 device: creates every object on its OpenGL context (a headless one of its own, or
+// the host's that it is attached to) and owns the immediate context.
 #pragma once
 
 #include <atomic>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <d3d11.h>
 
 #include "ComObject.h"
+#include "d3d11/AttachedContext.h"
 #include "d3d11/EglContext.h"
 #include "d3d11/Gl.h"
 
@@ -23,6 +27,9 @@ public:
   explicit Device(D3D_FEATURE_LEVEL featureLevel);
   // Creates the GL context and the immediate context; false when no GL 4.5 context can be had.
   bool initialize();
+  // Takes the host's GL context current on this thread instead of a context of its own, and
+  // creates the immediate context; false, with the reason in `why`, when that context cannot serve.
+  bool attach(std::string& why);
 
   // The device and its immediate context share one count, as in Direct3D. Objects made by the
   // device hold it apart from that count, so a device whose last outside reference goes away
@@ -62,7 +69,14 @@ public:
   void STDMETHODCALLTYPE GetImmediateContext(ID3D11DeviceContext** ppImmediateContext) override;
 
   DeviceContext& immediateContext() { return *context; }
-  void makeCurrent() const { egl.makeCurrent(); }
+  // An attached device's context is the host's, current whenever the host calls.
+  void makeCurrent() const
+  {
+    if (!host)
+      egl.makeCurrent();
+  }
+  // The host's context of an attached device; null for a headless one.
+  const AttachedContext* hostContext() const { return host ? &*host : nullptr; }
   void retainChild() { ++children; }
   void releaseChild();
 
@@ -79,11 +93,13 @@ private:
   template <class State, class Desc, class Interface>
   HRESULT createState(const char* operation, const Desc* desc, Interface** out);
   bool answers(REFIID iid) const override { return iid == IID_ID3D11Device; }
+  void createCommonObjects();
 
   std::atomic<ULONG> sharedRefs{1};
   std::atomic<ULONG> children{0};
   const D3D_FEATURE_LEVEL featureLevel;
   EglContext egl;
+  std::optional<AttachedContext> host;
   std::unique_ptr<DeviceContext> context;
   std::map<std::pair<GLuint, GLuint>, GLuint> programs;
   GLuint vertexArray = 0;

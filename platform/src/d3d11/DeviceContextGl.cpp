@@ -2,6 +2,8 @@
 #include "d3d11/Buffer.h"
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
+#include "d3d11/DrawTarget.h"
+#include "d3d11/HostStateScope.h"
 #include "d3d11/Shaders.h"
 #include "d3d11/States.h"
 #include "d3d11/Texture2D.h"
@@ -42,21 +44,21 @@ bool DeviceContext::prepareDraw()
 {
   auto* vertexShader = implementationOf<VertexShader>(state.vertexShader);
   auto* pixelShader = implementationOf<PixelShader>(state.pixelShader);
-  auto* target = implementationOf<RenderTargetView>(state.renderTargets[0]);
   // Without these Direct3D rasterizes nothing (or nothing visible); GL must not be asked.
-  if (!vertexShader || !pixelShader || !target || state.viewportCount == 0 ||
-      glTopology(state.topology) == GL_NONE)
+  if (!vertexShader || !pixelShader || state.viewportCount == 0 || glTopology(state.topology) == GL_NONE)
+    return false;
+  // A host's state is saved on only so many texture units.
+  if (device.hostContext() && pixelShader->textures().size() > GlStateSnapshot::textureUnits)
+    return false;
+  const DrawTarget target = findDrawTarget(device, implementationOf<RenderTargetView>(state.renderTargets[0]));
+  if (target.height <= 0)
     return false;
   const GLuint program = device.programFor(vertexShader->glShader(), pixelShader->glShader());
   if (!program)
     return false;
 
   glUseProgram(program);
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
-  // With the upper-left clip origin, GL's window rows are Direct3D's: no flip of the viewport.
-  const D3D11_VIEWPORT& viewport = state.viewports[0];
-  glViewportIndexedf(0, viewport.TopLeftX, viewport.TopLeftY, viewport.Width, viewport.Height);
-  glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
+  useDrawTarget(target, program, state.viewports[0]);
 
   RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState));
   BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data());
@@ -113,6 +115,7 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)
   if (VertexCount == 0)
     return;
   device.makeCurrent();
+  const HostStateScope hostState(device);
   if (!prepareDraw())
     return;
   glDrawArrays(glTopology(state.topology), static_cast<GLint>(StartVertexLocation),
@@ -184,9 +187,10 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
   if (!pRenderTargetView || !ColorRGBA)
     return;
   device.makeCurrent();
+  const HostStateScope hostState(device);
   // A clear ignores the write mask and the scissor in Direct3D.
   glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDisable(GL_SCISSOR_TEST);
+  glDisablei(GL_SCISSOR_TEST, 0);
   glClearNamedFramebufferfv(static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer(), GL_COLOR, 0, ColorRGBA);
 }
 

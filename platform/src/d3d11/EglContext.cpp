@@ -1,10 +1,12 @@
 #include "d3d11/EglContext.h"
 
 #include <mutex>
+#include <set>
 
 #include <EGL/eglext.h>
 
 #include "d3d11/Gl.h"
+#include "d3d11/GlConventions.h"
 
 namespace standin
 {
@@ -23,12 +25,27 @@ EGLDisplay sharedDisplay()
   });
   return display;
 }
+
+// The headless contexts alive, so that a device attaching to the current context can tell a
+// host's context from one of these.
+std::mutex headlessLock;
+std::set<EGLContext> headlessContexts;
 } // namespace
+
+bool EglContext::isHeadless(EGLContext context)
+{
+  const std::lock_guard<std::mutex> guard(headlessLock);
+  return headlessContexts.count(context) != 0;
+}
 
 EglContext::~EglContext()
 {
   if (context == EGL_NO_CONTEXT)
     return;
+  {
+    const std::lock_guard<std::mutex> guard(headlessLock);
+    headlessContexts.erase(context);
+  }
   if (eglGetCurrentContext() == context)
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, context);
@@ -46,16 +63,14 @@ bool EglContext::create()
   context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT)
     return false;
+  {
+    const std::lock_guard<std::mutex> guard(headlessLock);
+    headlessContexts.insert(context);
+  }
   if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
     return false;
 
-  // Direct3D conventions with no flips anywhere: clip y = +1 is row 0 of a target, which is also
-  // texture row 0 and the first row read back; clip depth runs from 0 to 1.
-  glClipControl(GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  // Flat attributes come from the first vertex of a primitive in Direct3D.
-  glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  applyLayerConventions();
   return true;
 }
 

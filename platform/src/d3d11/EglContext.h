@@ -19,6 +19,9 @@ public:
   // Cheap when the context is already current on this thread.
   void makeCurrent() const;
 
+  // Whether `context` is one of these: a device's own, never a host's.
+  static bool isHeadless(EGLContext context);
+
 private:
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;

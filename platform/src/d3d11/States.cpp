@@ -290,7 +290,7 @@ void RasterizerState::apply(const RasterizerState* state)
   else
     glDisable(GL_POLYGON_OFFSET_FILL);
   // Scissor rectangles are never set here; with none set the whole target is drawn into.
-  glDisable(GL_SCISSOR_TEST);
+  glDisablei(GL_SCISSOR_TEST, 0);
 }
 
 HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc)

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d3d11/HostStateScope.h"
+
 namespace standin
 {
 namespace
@@ -104,6 +106,7 @@ UINT Texture2D::rowBytes(UINT level) const { return levelWidth(level) * format.b
 void Texture2D::upload(UINT level, const void* bytes, UINT rowPitch)
 {
   device.makeCurrent();
+  const HostStateScope hostState(device);
   // Row pitch is in bytes and need not be a whole number of pixels: upload row by row then.
   if (rowPitch % format.bytesPerPixel == 0)
   {
@@ -174,8 +177,11 @@ void Texture2D::copyFrom(const Texture2D& source)
     else if (name)
       upload(level, source.memoryLevels[level].data(), rowBytes(level));
     else if (source.name)
+    {
+      const HostStateScope hostState(device);
       glGetTextureImage(source.name, static_cast<GLint>(level), format.pixelFormat, format.pixelType,
                         static_cast<GLsizei>(memoryLevels[level].size()), memoryLevels[level].data());
+    }
     else
       memoryLevels[level] = source.memoryLevels[level];
   }

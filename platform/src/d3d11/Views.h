@@ -35,6 +35,7 @@ public:
   void STDMETHODCALLTYPE GetResource(ID3D11Resource** ppResource) override { texture.copyTo(ppResource); }
 
   GLuint framebuffer() const { return name; }
+  const Texture2D& viewed() const { return *texture.get(); }
 
 private:
   bool answers(REFIID iid) const override;

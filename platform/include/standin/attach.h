@@ -1,0 +1,21 @@
+// The Direct3D 11 device for a host that draws with OpenGL and hands its add-ons no device, as
+// Kodi does on Linux. Linux only.
+#pragma once
+
+#include <string>
+
+#include <d3d11.h>
+
+#include "standin/export.h"
+
+namespace standin
+{
+
+// A new device that draws through the OpenGL context current on the calling thread, into the
+// framebuffer bound there at each draw, and puts back every piece of GL state it changes at the
+// end of each of its calls. Every later call must come with that context current. Returns the
+// device's immediate context holding the one reference, or null with `why` saying what the
+// current context lacks.
+STANDIN_API ID3D11DeviceContext* attachToCurrentGlContext(std::string& why);
+
+} // namespace standin

@@ -1,0 +1,154 @@
+// The OpenGL state that the Direct3D 11 layer may change while it works in a host's context. A
+// device attached to a host's context saves it before each of its calls that touch GL and puts
+// it back after, so the host finds its context as it left it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "standin/export.h"
+
+namespace standin
+{
+
+// Plain values read with glGet. Each group holds only 4-byte members, or only 8-byte ones in
+// front of 4-byte ones, so it has no padding and compares as bytes.
+struct GlStateSnapshot
+{
+  // The texture units, uniform buffer binding points and clip distances the layer may touch,
+  // each counted from 0: as many units as a pixel shader has samplers, one binding point per
+  // constant buffer slot of the pixel stage.
+  static constexpr int textureUnits = 16;
+  static constexpr int uniformBindings = 14;
+  static constexpr int clipDistances = 8;
+  // 1D, 1D array, 2D, 2D array, 2D multisample, 2D multisample array, 3D, buffer, cube map,
+  // cube map array, rectangle.
+  static constexpr int textureTargets = 11;
+
+  struct Bindings
+  {
+    int program;
+    int programPipeline;
+    int vertexArray;
+    int drawFramebuffer;
+    int readFramebuffer;
+    int uniformBuffer; // the generic binding point
+    int pixelPackBuffer;
+    int pixelUnpackBuffer;
+    int activeTexture;
+  };
+  struct UniformBinding
+  {
+    std::int64_t start;
+    std::int64_t size; // 0 for a whole-buffer binding
+    std::int64_t buffer;
+  };
+  struct TextureUnit
+  {
+    int textures[textureTargets];
+    int sampler;
+  };
+  struct Viewport // index 0
+  {
+    double depthRange[2];
+    float box[4];
+    int clipOrigin;
+    int clipDepthMode;
+  };
+  struct Rasterizer
+  {
+    int polygonMode[2]; // front, back
+    int cullFace;
+    int cullFaceMode;
+    int frontFace;
+    int depthClamp;
+    int polygonOffsetFill;
+    float polygonOffsetFactor;
+    float polygonOffsetUnits;
+    int scissorTest;    // index 0
+    int scissorBox[4];  // index 0
+    int rasterizerDiscard;
+    int provokingVertex;
+    int clipDistance[clipDistances];
+    int primitiveRestart;
+    int primitiveRestartFixedIndex;
+  };
+  struct Multisample
+  {
+    int multisample;
+    int sampleMask;
+    int sampleCoverage;
+    int sampleAlphaToCoverage;
+    int sampleAlphaToOne;
+  };
+  struct Output // draw buffer 0
+  {
+    int blend;
+    int blendSrcRgb;
+    int blendDstRgb;
+    int blendSrcAlpha;
+    int blendDstAlpha;
+    int blendEquationRgb;
+    int blendEquationAlpha;
+    float blendColor[4];
+    int colorWriteMask[4];
+    int colorLogicOp;
+    int framebufferSrgb;
+  };
+  struct Depth
+  {
+    int test;
+    int writeMask;
+    int func;
+  };
+  struct StencilFace
+  {
+    int func;
+    int reference;
+    int valueMask;
+    int fail;
+    int depthFail;
+    int depthPass;
+    int writeMask;
+  };
+  struct Stencil
+  {
+    int test;
+    StencilFace front;
+    StencilFace back;
+  };
+  struct PixelStore
+  {
+    int alignment;
+    int rowLength;
+    int imageHeight;
+    int skipPixels;
+    int skipRows;
+    int skipImages;
+    int swapBytes;
+    int lsbFirst;
+  };
+
+  Bindings bindings;
+  UniformBinding uniformBlocks[uniformBindings];
+  TextureUnit units[textureUnits];
+  Viewport viewport;
+  Rasterizer rasterizer;
+  Multisample multisample;
+  Output output;
+  Depth depth;
+  Stencil stencil;
+  PixelStore pack;
+  PixelStore unpack;
+
+  // Reads all of it from the context current on the calling thread, which it leaves unchanged.
+  STANDIN_API static GlStateSnapshot save();
+  // Gives the context current on the calling thread this state, setting only what differs.
+  STANDIN_API void restore() const;
+};
+
+// Test support: the names of the groups in which two snapshots differ, space-separated; empty
+// when they are equal.
+STANDIN_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
+
+} // namespace standin

@@ -1,0 +1,24 @@
+// The host's OpenGL context that an attached device draws through: the one current on the thread
+// that attached it, on EGL or GLX. The device never creates a context, makes one current or
+// switches away from it: it is called with this context current, as Kodi calls its add-ons.
+#pragma once
+
+#include <string>
+
+namespace standin
+{
+
+class AttachedContext
+{
+public:
+  // Takes the context current on the calling thread. False, with the reason in `why`, when there
+  // is none or it cannot serve: OpenGL ES, desktop OpenGL below 4.5, or a headless device's own.
+  bool attach(std::string& why);
+  // Rows of the current drawable's default framebuffer (the host's window); 0 when there is none.
+  int defaultFramebufferHeight() const;
+
+private:
+  bool egl = false; // otherwise GLX
+};
+
+} // namespace standin

@@ -1,0 +1,11 @@
+// The fixed GL state under which the layer draws and moves pixels the Direct3D way. A headless
+// context takes it once; a host's context takes it at the start of each of the layer's calls and
+// gets its own state back at the end.
+#pragma once
+
+namespace standin
+{
+
+void applyLayerConventions();
+
+} // namespace standin

@@ -1,0 +1,389 @@
+#include "standin/gl_state.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "d3d11/Gl.h"
+
+namespace standin
+{
+namespace
+{
+struct TextureTarget
+{
+  GLenum target;
+  GLenum binding;
+};
+constexpr TextureTarget targets[GlStateSnapshot::textureTargets] = {
+    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
+    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY},
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY},
+    {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE},
+    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY},
+    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
+    {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
+    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
+    {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
+};
+
+// Each pixel-store parameter, by its name for read-back (pack) and for upload (unpack).
+struct PixelStoreParameter
+{
+  GLenum pack;
+  GLenum unpack;
+  int GlStateSnapshot::PixelStore::*field;
+};
+constexpr PixelStoreParameter pixelStoreParameters[] = {
+    {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, &GlStateSnapshot::PixelStore::alignment},
+    {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, &GlStateSnapshot::PixelStore::rowLength},
+    {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, &GlStateSnapshot::PixelStore::imageHeight},
+    {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, &GlStateSnapshot::PixelStore::skipPixels},
+    {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, &GlStateSnapshot::PixelStore::skipRows},
+    {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, &GlStateSnapshot::PixelStore::skipImages},
+    {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, &GlStateSnapshot::PixelStore::swapBytes},
+    {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, &GlStateSnapshot::PixelStore::lsbFirst},
+};
+
+int integer(GLenum name)
+{
+  GLint value = 0;
+  glGetIntegerv(name, &value);
+  return value;
+}
+
+int integer(GLenum name, GLuint index)
+{
+  GLint value = 0;
+  glGetIntegeri_v(name, index, &value);
+  return value;
+}
+
+// A 32-bit mask as its bit pattern: read as a 32-bit integer, one with the top bit set would come
+// back clamped to the largest positive value.
+int mask(GLenum name)
+{
+  GLint64 value = 0;
+  glGetInteger64v(name, &value);
+  return static_cast<int>(static_cast<std::uint32_t>(value));
+}
+
+int enabled(GLenum capability) { return glIsEnabled(capability); }
+int enabled(GLenum capability, GLuint index) { return glIsEnabledi(capability, index); }
+
+template <class Value>
+bool same(const Value& a, const Value& b)
+{
+  return std::memcmp(&a, &b, sizeof(Value)) == 0;
+}
+
+void setEnabledAt(GLenum capability, GLuint index, int on)
+{
+  if (on)
+    glEnablei(capability, index);
+  else
+    glDisablei(capability, index);
+}
+
+void updateEnabled(GLenum capability, int want, int now)
+{
+  if (want == now)
+    return;
+  if (want)
+    glEnable(capability);
+  else
+    glDisable(capability);
+}
+
+GlStateSnapshot::PixelStore savePixelStore(bool unpack)
+{
+  GlStateSnapshot::PixelStore store{};
+  for (const PixelStoreParameter& parameter : pixelStoreParameters)
+    store.*parameter.field = integer(unpack ? parameter.unpack : parameter.pack);
+  return store;
+}
+
+void updatePixelStore(bool unpack, const GlStateSnapshot::PixelStore& want, const GlStateSnapshot::PixelStore& now)
+{
+  for (const PixelStoreParameter& parameter : pixelStoreParameters)
+    if (want.*parameter.field != now.*parameter.field)
+      glPixelStorei(unpack ? parameter.unpack : parameter.pack, want.*parameter.field);
+}
+
+GlStateSnapshot::StencilFace saveStencilFace(bool back)
+{
+  return {integer(back ? GL_STENCIL_BACK_FUNC : GL_STENCIL_FUNC),
+          integer(back ? GL_STENCIL_BACK_REF : GL_STENCIL_REF),
+          mask(back ? GL_STENCIL_BACK_VALUE_MASK : GL_STENCIL_VALUE_MASK),
+          integer(back ? GL_STENCIL_BACK_FAIL : GL_STENCIL_FAIL),
+          integer(back ? GL_STENCIL_BACK_PASS_DEPTH_FAIL : GL_STENCIL_PASS_DEPTH_FAIL),
+          integer(back ? GL_STENCIL_BACK_PASS_DEPTH_PASS : GL_STENCIL_PASS_DEPTH_PASS),
+          mask(back ? GL_STENCIL_BACK_WRITEMASK : GL_STENCIL_WRITEMASK)};
+}
+
+void updateStencilFace(GLenum face, const GlStateSnapshot::StencilFace& want, const GlStateSnapshot::StencilFace& now)
+{
+  if (want.func != now.func || want.reference != now.reference || want.valueMask != now.valueMask)
+    glStencilFuncSeparate(face, static_cast<GLenum>(want.func), want.reference, static_cast<GLuint>(want.valueMask));
+  if (want.fail != now.fail || want.depthFail != now.depthFail || want.depthPass != now.depthPass)
+    glStencilOpSeparate(face, static_cast<GLenum>(want.fail), static_cast<GLenum>(want.depthFail),
+                        static_cast<GLenum>(want.depthPass));
+  if (want.writeMask != now.writeMask)
+    glStencilMaskSeparate(face, static_cast<GLuint>(want.writeMask));
+}
+
+template <class Group>
+void compare(std::string& text, const Group& got, const Group& want, const char* name)
+{
+  if (!same(got, want))
+    text += text.empty() ? name : std::string(" ") + name;
+}
+} // namespace
+
+GlStateSnapshot GlStateSnapshot::save()
+{
+  GlStateSnapshot state{};
+  Bindings& bound = state.bindings;
+  bound.program = integer(GL_CURRENT_PROGRAM);
+  bound.programPipeline = integer(GL_PROGRAM_PIPELINE_BINDING);
+  bound.vertexArray = integer(GL_VERTEX_ARRAY_BINDING);
+  bound.drawFramebuffer = integer(GL_DRAW_FRAMEBUFFER_BINDING);
+  bound.readFramebuffer = integer(GL_READ_FRAMEBUFFER_BINDING);
+  bound.uniformBuffer = integer(GL_UNIFORM_BUFFER_BINDING);
+  bound.pixelPackBuffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
+  bound.pixelUnpackBuffer = integer(GL_PIXEL_UNPACK_BUFFER_BINDING);
+  bound.activeTexture = integer(GL_ACTIVE_TEXTURE);
+
+  for (GLuint index = 0; index < uniformBindings; ++index)
+  {
+    UniformBinding& block = state.uniformBlocks[index];
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_START, index, &block.start);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, index, &block.size);
+    glGetInteger64i_v(GL_UNIFORM_BUFFER_BINDING, index, &block.buffer);
+  }
+
+  // Texture bindings are read through the active unit, which is put back at the end.
+  for (GLuint unit = 0; unit < textureUnits; ++unit)
+  {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
+      state.units[unit].textures[target] = integer(targets[target].binding);
+    state.units[unit].sampler = integer(GL_SAMPLER_BINDING);
+  }
+  glActiveTexture(static_cast<GLenum>(bound.activeTexture));
+
+  Viewport& viewport = state.viewport;
+  glGetDoublei_v(GL_DEPTH_RANGE, 0, viewport.depthRange);
+  glGetFloati_v(GL_VIEWPORT, 0, viewport.box);
+  viewport.clipOrigin = integer(GL_CLIP_ORIGIN);
+  viewport.clipDepthMode = integer(GL_CLIP_DEPTH_MODE);
+
+  Rasterizer& raster = state.rasterizer;
+  // Front and back: the two differ only in a compatibility profile.
+  glGetIntegerv(GL_POLYGON_MODE, raster.polygonMode);
+  raster.cullFace = enabled(GL_CULL_FACE);
+  raster.cullFaceMode = integer(GL_CULL_FACE_MODE);
+  raster.frontFace = integer(GL_FRONT_FACE);
+  raster.depthClamp = enabled(GL_DEPTH_CLAMP);
+  raster.polygonOffsetFill = enabled(GL_POLYGON_OFFSET_FILL);
+  glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &raster.polygonOffsetFactor);
+  glGetFloatv(GL_POLYGON_OFFSET_UNITS, &raster.polygonOffsetUnits);
+  raster.scissorTest = enabled(GL_SCISSOR_TEST, 0);
+  glGetIntegeri_v(GL_SCISSOR_BOX, 0, raster.scissorBox);
+  raster.rasterizerDiscard = enabled(GL_RASTERIZER_DISCARD);
+  raster.provokingVertex = integer(GL_PROVOKING_VERTEX);
+  for (int i = 0; i < clipDistances; ++i)
+    raster.clipDistance[i] = enabled(GL_CLIP_DISTANCE0 + i);
+  raster.primitiveRestart = enabled(GL_PRIMITIVE_RESTART);
+  raster.primitiveRestartFixedIndex = enabled(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+
+  state.multisample = {enabled(GL_MULTISAMPLE), enabled(GL_SAMPLE_MASK), enabled(GL_SAMPLE_COVERAGE),
+                       enabled(GL_SAMPLE_ALPHA_TO_COVERAGE), enabled(GL_SAMPLE_ALPHA_TO_ONE)};
+
+  Output& output = state.output;
+  output.blend = enabled(GL_BLEND, 0);
+  output.blendSrcRgb = integer(GL_BLEND_SRC_RGB, 0);
+  output.blendDstRgb = integer(GL_BLEND_DST_RGB, 0);
+  output.blendSrcAlpha = integer(GL_BLEND_SRC_ALPHA, 0);
+  output.blendDstAlpha = integer(GL_BLEND_DST_ALPHA, 0);
+  output.blendEquationRgb = integer(GL_BLEND_EQUATION_RGB, 0);
+  output.blendEquationAlpha = integer(GL_BLEND_EQUATION_ALPHA, 0);
+  glGetFloatv(GL_BLEND_COLOR, output.blendColor);
+  glGetIntegeri_v(GL_COLOR_WRITEMASK, 0, output.colorWriteMask);
+  output.colorLogicOp = enabled(GL_COLOR_LOGIC_OP);
+  output.framebufferSrgb = enabled(GL_FRAMEBUFFER_SRGB);
+
+  state.depth = {enabled(GL_DEPTH_TEST), integer(GL_DEPTH_WRITEMASK), integer(GL_DEPTH_FUNC)};
+  state.stencil = {enabled(GL_STENCIL_TEST), saveStencilFace(false), saveStencilFace(true)};
+  state.pack = savePixelStore(false);
+  state.unpack = savePixelStore(true);
+  return state;
+}
+
+// Writes only what differs from the state now current: a value that a query cannot return
+// exactly (a stencil reference beyond the bound framebuffer's stencil bits reads back clamped)
+// is left alone unless the layer itself changed it.
+void GlStateSnapshot::restore() const
+{
+  const GlStateSnapshot now = save();
+
+  int programInUse = now.bindings.program;
+  if (bindings.programPipeline != now.bindings.programPipeline)
+  {
+    // Mesa ignores unbinding a pipeline while a program is in use, so none is for the moment.
+    if (programInUse != 0)
+      glUseProgram(0);
+    programInUse = 0;
+    glBindProgramPipeline(static_cast<GLuint>(bindings.programPipeline));
+  }
+  if (bindings.program != programInUse)
+    glUseProgram(static_cast<GLuint>(bindings.program));
+  if (bindings.vertexArray != now.bindings.vertexArray)
+    glBindVertexArray(static_cast<GLuint>(bindings.vertexArray));
+  if (bindings.drawFramebuffer != now.bindings.drawFramebuffer)
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bindings.drawFramebuffer));
+  if (bindings.readFramebuffer != now.bindings.readFramebuffer)
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bindings.readFramebuffer));
+
+  // An indexed binding sets the generic binding point too, so that one comes after them.
+  bool genericMoved = false;
+  for (GLuint index = 0; index < uniformBindings; ++index)
+  {
+    const UniformBinding& block = uniformBlocks[index];
+    if (same(block, now.uniformBlocks[index]))
+      continue;
+    const auto buffer = static_cast<GLuint>(block.buffer);
+    if (buffer != 0 && block.size > 0)
+      glBindBufferRange(GL_UNIFORM_BUFFER, index, buffer, static_cast<GLintptr>(block.start),
+                        static_cast<GLsizeiptr>(block.size));
+    else
+      glBindBufferBase(GL_UNIFORM_BUFFER, index, buffer);
+    genericMoved = true;
+  }
+  if (genericMoved || bindings.uniformBuffer != now.bindings.uniformBuffer)
+    glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(bindings.uniformBuffer));
+  if (bindings.pixelPackBuffer != now.bindings.pixelPackBuffer)
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(bindings.pixelPackBuffer));
+  if (bindings.pixelUnpackBuffer != now.bindings.pixelUnpackBuffer)
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(bindings.pixelUnpackBuffer));
+
+  // Texture bindings are set through the active unit, which is put right at the end.
+  bool activeMoved = false;
+  for (GLuint unit = 0; unit < textureUnits; ++unit)
+  {
+    const TextureUnit& want = units[unit];
+    const TextureUnit& have = now.units[unit];
+    if (!same(want.textures, have.textures))
+    {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      activeMoved = true;
+      for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
+        if (want.textures[target] != have.textures[target])
+          glBindTexture(targets[target].target, static_cast<GLuint>(want.textures[target]));
+    }
+    if (want.sampler != have.sampler)
+      glBindSampler(unit, static_cast<GLuint>(want.sampler));
+  }
+  if (activeMoved || bindings.activeTexture != now.bindings.activeTexture)
+    glActiveTexture(static_cast<GLenum>(bindings.activeTexture));
+
+  if (!same(viewport.depthRange, now.viewport.depthRange))
+    glDepthRangeIndexed(0, viewport.depthRange[0], viewport.depthRange[1]);
+  if (!same(viewport.box, now.viewport.box))
+    glViewportIndexedfv(0, viewport.box);
+  if (viewport.clipOrigin != now.viewport.clipOrigin || viewport.clipDepthMode != now.viewport.clipDepthMode)
+    glClipControl(static_cast<GLenum>(viewport.clipOrigin), static_cast<GLenum>(viewport.clipDepthMode));
+
+  const Rasterizer& raster = rasterizer;
+  if (!same(raster.polygonMode, now.rasterizer.polygonMode))
+  {
+    // Front and back differ only in a compatibility profile, where each face can be set alone.
+    if (raster.polygonMode[0] == raster.polygonMode[1])
+      glPolygonMode(GL_FRONT_AND_BACK, static_cast<GLenum>(raster.polygonMode[0]));
+    else
+    {
+      glPolygonMode(GL_FRONT, static_cast<GLenum>(raster.polygonMode[0]));
+      glPolygonMode(GL_BACK, static_cast<GLenum>(raster.polygonMode[1]));
+    }
+  }
+  updateEnabled(GL_CULL_FACE, raster.cullFace, now.rasterizer.cullFace);
+  if (raster.cullFaceMode != now.rasterizer.cullFaceMode)
+    glCullFace(static_cast<GLenum>(raster.cullFaceMode));
+  if (raster.frontFace != now.rasterizer.frontFace)
+    glFrontFace(static_cast<GLenum>(raster.frontFace));
+  updateEnabled(GL_DEPTH_CLAMP, raster.depthClamp, now.rasterizer.depthClamp);
+  updateEnabled(GL_POLYGON_OFFSET_FILL, raster.polygonOffsetFill, now.rasterizer.polygonOffsetFill);
+  if (!same(raster.polygonOffsetFactor, now.rasterizer.polygonOffsetFactor) ||
+      !same(raster.polygonOffsetUnits, now.rasterizer.polygonOffsetUnits))
+    glPolygonOffset(raster.polygonOffsetFactor, raster.polygonOffsetUnits);
+  if (raster.scissorTest != now.rasterizer.scissorTest)
+    setEnabledAt(GL_SCISSOR_TEST, 0, raster.scissorTest);
+  if (!same(raster.scissorBox, now.rasterizer.scissorBox))
+    glScissorIndexedv(0, raster.scissorBox);
+  updateEnabled(GL_RASTERIZER_DISCARD, raster.rasterizerDiscard, now.rasterizer.rasterizerDiscard);
+  if (raster.provokingVertex != now.rasterizer.provokingVertex)
+    glProvokingVertex(static_cast<GLenum>(raster.provokingVertex));
+  for (int i = 0; i < clipDistances; ++i)
+    updateEnabled(GL_CLIP_DISTANCE0 + i, raster.clipDistance[i], now.rasterizer.clipDistance[i]);
+  updateEnabled(GL_PRIMITIVE_RESTART, raster.primitiveRestart, now.rasterizer.primitiveRestart);
+  updateEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX, raster.primitiveRestartFixedIndex,
+                now.rasterizer.primitiveRestartFixedIndex);
+
+  updateEnabled(GL_MULTISAMPLE, multisample.multisample, now.multisample.multisample);
+  updateEnabled(GL_SAMPLE_MASK, multisample.sampleMask, now.multisample.sampleMask);
+  updateEnabled(GL_SAMPLE_COVERAGE, multisample.sampleCoverage, now.multisample.sampleCoverage);
+  updateEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, multisample.sampleAlphaToCoverage,
+                now.multisample.sampleAlphaToCoverage);
+  updateEnabled(GL_SAMPLE_ALPHA_TO_ONE, multisample.sampleAlphaToOne, now.multisample.sampleAlphaToOne);
+
+  const Output& was = now.output;
+  if (output.blend != was.blend)
+    setEnabledAt(GL_BLEND, 0, output.blend);
+  if (output.blendSrcRgb != was.blendSrcRgb || output.blendDstRgb != was.blendDstRgb ||
+      output.blendSrcAlpha != was.blendSrcAlpha || output.blendDstAlpha != was.blendDstAlpha)
+    glBlendFuncSeparatei(0, static_cast<GLenum>(output.blendSrcRgb), static_cast<GLenum>(output.blendDstRgb),
+                         static_cast<GLenum>(output.blendSrcAlpha), static_cast<GLenum>(output.blendDstAlpha));
+  if (output.blendEquationRgb != was.blendEquationRgb || output.blendEquationAlpha != was.blendEquationAlpha)
+    glBlendEquationSeparatei(0, static_cast<GLenum>(output.blendEquationRgb),
+                             static_cast<GLenum>(output.blendEquationAlpha));
+  if (!same(output.blendColor, was.blendColor))
+    glBlendColor(output.blendColor[0], output.blendColor[1], output.blendColor[2], output.blendColor[3]);
+  if (!same(output.colorWriteMask, was.colorWriteMask))
+    glColorMaski(0, output.colorWriteMask[0] != 0, output.colorWriteMask[1] != 0, output.colorWriteMask[2] != 0,
+                 output.colorWriteMask[3] != 0);
+  updateEnabled(GL_COLOR_LOGIC_OP, output.colorLogicOp, was.colorLogicOp);
+  updateEnabled(GL_FRAMEBUFFER_SRGB, output.framebufferSrgb, was.framebufferSrgb);
+
+  updateEnabled(GL_DEPTH_TEST, depth.test, now.depth.test);
+  if (depth.writeMask != now.depth.writeMask)
+    glDepthMask(depth.writeMask != 0);
+  if (depth.func != now.depth.func)
+    glDepthFunc(static_cast<GLenum>(depth.func));
+
+  updateEnabled(GL_STENCIL_TEST, stencil.test, now.stencil.test);
+  updateStencilFace(GL_FRONT, stencil.front, now.stencil.front);
+  updateStencilFace(GL_BACK, stencil.back, now.stencil.back);
+
+  updatePixelStore(false, pack, now.pack);
+  updatePixelStore(true, unpack, now.unpack);
+}
+
+std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
+{
+  std::string text;
+  compare(text, got.bindings, want.bindings, "bindings");
+  compare(text, got.uniformBlocks, want.uniformBlocks, "uniform-buffers");
+  compare(text, got.units, want.units, "texture-units");
+  compare(text, got.viewport, want.viewport, "viewport");
+  compare(text, got.rasterizer, want.rasterizer, "rasterizer");
+  compare(text, got.multisample, want.multisample, "multisample");
+  compare(text, got.output, want.output, "blend-and-output");
+  compare(text, got.depth, want.depth, "depth");
+  compare(text, got.stencil, want.stencil, "stencil");
+  compare(text, got.pack, want.pack, "pack");
+  compare(text, got.unpack, want.unpack, "unpack");
+  return text;
+}
+
+} // namespace standin

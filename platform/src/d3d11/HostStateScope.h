@@ -1,0 +1,27 @@
+// Brackets one call of the layer that touches GL state on a device attached to a host's context:
+// the host's state is saved and the layer's conventions set at the start, and the host's state is
+// back when the scope ends. Does nothing on a headless device, whose context is its own.
+#pragma once
+
+#include <optional>
+
+#include "standin/gl_state.h"
+
+namespace standin
+{
+
+class Device;
+
+class HostStateScope
+{
+public:
+  explicit HostStateScope(const Device& device);
+  ~HostStateScope();
+  HostStateScope(const HostStateScope&) = delete;
+  HostStateScope& operator=(const HostStateScope&) = delete;
+
+private:
+  std::optional<GlStateSnapshot> saved;
+};
+
+} // namespace standin

@@ -1,0 +1,234 @@
+// A Direct3D 11 device attached to a host's OpenGL context: draws land upright and in place in
+// the framebuffer the host has bound, pixel positions count from the top-left, the host's state
+// and error flags stay as they were, and contexts the layer cannot draw through are refused.
+#include <d3d11.h>
+#include <d3dcompiler.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin/attach.h"
+#include "standin/gl_state.h"
+#include "standin/testing.h"
+#include "support/KodiGl.h"
+
+namespace
+{
+template <class T>
+struct Ref
+{
+  T* object = nullptr;
+  Ref() = default;
+  explicit Ref(T* taken) : object(taken) {}
+  Ref(const Ref&) = delete;
+  Ref& operator=(const Ref&) = delete;
+  ~Ref()
+  {
+    if (object)
+      object->Release();
+  }
+};
+
+// Paints each pixel with its own Direct3D position: red the column, green the row. The quad
+// covers the upper half of the viewport only, so a picture upside down shows at once.
+constexpr char positionProgram[] = R"(
+float4 vs(float2 pos : POSITION) : SV_POSITION { return float4(pos, 0.0, 1.0); }
+float4 ps(float4 p : SV_POSITION) : SV_TARGET { return float4((p.xy - 0.5) / 255.0, 1.0, 1.0); }
+)";
+constexpr float upperHalf[] = {-1.0f, 1.0f, 1.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+
+struct Area
+{
+  int x, y, width, height;
+};
+
+// Everything one attached device needs to draw the position quad.
+struct PositionQuad
+{
+  explicit PositionQuad(ID3D11DeviceContext* attached) : context(attached)
+  {
+    context.object->GetDevice(&device.object);
+    Ref<ID3DBlob> vsCode, psCode;
+    D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "vs", "vs_4_0", 0, 0,
+               &vsCode.object, nullptr);
+    D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "ps", "ps_4_0", 0, 0,
+               &psCode.object, nullptr);
+    if (!vsCode.object || !psCode.object)
+      return;
+    device.object->CreateVertexShader(vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(), nullptr,
+                                      &vertexShader.object);
+    device.object->CreatePixelShader(psCode.object->GetBufferPointer(), psCode.object->GetBufferSize(), nullptr,
+                                     &pixelShader.object);
+    const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
+                                              D3D11_INPUT_PER_VERTEX_DATA, 0};
+    device.object->CreateInputLayout(&element, 1, vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(),
+                                     &layout.object);
+    const D3D11_BUFFER_DESC desc = {sizeof(upperHalf), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA data = {upperHalf, 0, 0};
+    device.object->CreateBuffer(&desc, &data, &vertices.object);
+  }
+
+  bool complete() const { return vertexShader.object && pixelShader.object && layout.object && vertices.object; }
+
+  void draw(const Area& area)
+  {
+    ID3D11DeviceContext* c = context.object;
+    const D3D11_VIEWPORT viewport = {static_cast<float>(area.x), static_cast<float>(area.y),
+                                     static_cast<float>(area.width), static_cast<float>(area.height), 0.0f, 1.0f};
+    const UINT stride = 8;
+    const UINT offset = 0;
+    c->RSSetViewports(1, &viewport);
+    c->VSSetShader(vertexShader.object, nullptr, 0);
+    c->PSSetShader(pixelShader.object, nullptr, 0);
+    c->IASetInputLayout(layout.object);
+    c->IASetVertexBuffers(0, 1, &vertices.object, &stride, &offset);
+    c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+    c->Draw(4, 0);
+  }
+
+  Ref<ID3D11DeviceContext> context;
+  Ref<ID3D11Device> device;
+  Ref<ID3D11VertexShader> vertexShader;
+  Ref<ID3D11PixelShader> pixelShader;
+  Ref<ID3D11InputLayout> layout;
+  Ref<ID3D11Buffer> vertices;
+};
+
+ID3D11DeviceContext* attach()
+{
+  std::string why;
+  ID3D11DeviceContext* context = standin::attachToCurrentGlContext(why);
+  EXPECT_NE(context, nullptr) << why;
+  return context;
+}
+
+// Every pixel of the framebuffer: the upper half of each area shows its own position, the rest
+// is as cleared (all zero).
+void expectQuads(const std::vector<std::uint8_t>& rows, int width, int height, const std::vector<Area>& areas)
+{
+  int wrong = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+    {
+      bool painted = false;
+      for (const Area& area : areas)
+        painted = painted || (x >= area.x && x < area.x + area.width && y >= area.y && y < area.y + area.height / 2);
+      const std::uint8_t* pixel = &rows[(static_cast<std::size_t>(y) * width + x) * 4];
+      const int want[4] = {painted ? x : 0, painted ? y : 0, painted ? 255 : 0, painted ? 255 : 0};
+      if ((pixel[0] != want[0] || pixel[1] != want[1] || pixel[2] != want[2] || pixel[3] != want[3]) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " is " << int(pixel[0]) << "," << int(pixel[1]) << ","
+                      << int(pixel[2]) << "," << int(pixel[3]) << ", not " << want[0] << "," << want[1] << ","
+                      << want[2] << "," << want[3];
+    }
+  EXPECT_EQ(wrong, 0);
+}
+
+class AttachedDevice : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    kodigl::releaseCurrent();
+    live = standin::liveObjects();
+  }
+  void TearDown() override { EXPECT_EQ(standin::liveObjects(), live); }
+  int live = 0;
+};
+
+TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
+{
+  struct Case
+  {
+    const char* what;
+    kodigl::Profile profile;
+    kodigl::Framebuffer framebuffer;
+  };
+  const Case cases[] = {
+      {"core profile, framebuffer object", kodigl::Profile::core, kodigl::Framebuffer::object},
+      {"compatibility profile, framebuffer object", kodigl::Profile::compatibility, kodigl::Framebuffer::object},
+      {"core profile, window-like default framebuffer", kodigl::Profile::core, kodigl::Framebuffer::pbuffer},
+  };
+  const Area area = {13, 7, 40, 24};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.what);
+    kodigl::Context kodi(c.profile, c.framebuffer, 64, 48);
+    kodi.clear(0.0f, 0.0f, 0.0f, 0.0f);
+    {
+      PositionQuad quad(attach());
+      ASSERT_TRUE(quad.complete());
+      const standin::GlStateSnapshot before = standin::GlStateSnapshot::save();
+      quad.draw(area);
+      EXPECT_EQ(standin::differences(standin::GlStateSnapshot::save(), before), "");
+      EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+    expectQuads(kodi.rows(), kodi.width, kodi.height, {area});
+    EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+}
+
+// Kodi creates a visualization twice when it is chosen, so two devices may draw in one context.
+TEST_F(AttachedDevice, TwoDevicesShareOneHostContext)
+{
+  kodigl::Context kodi(kodigl::Profile::compatibility);
+  kodi.clear(0.0f, 0.0f, 0.0f, 0.0f);
+  const Area first = {0, 0, 20, 20};
+  const Area second = {24, 4, 20, 20};
+  const Area third = {44, 26, 20, 20};
+  {
+    PositionQuad two(attach());
+    {
+      PositionQuad one(attach());
+      ASSERT_TRUE(one.complete() && two.complete());
+      one.draw(first);
+      two.draw(second);
+    }
+    two.draw(third);
+  }
+  expectQuads(kodi.rows(), kodi.width, kodi.height, {first, second, third});
+  EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
+{
+  std::string why;
+  EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+  EXPECT_EQ(why, "no OpenGL context is current on this thread");
+
+  {
+    kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
+    EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+    EXPECT_EQ(why.rfind("the current context is OpenGL ES 3", 0), 0u) << why;
+  }
+
+  // A headless device leaves its own context current; that is never the host's.
+  Ref<ID3D11Device> headless;
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                              &headless.object, nullptr, nullptr),
+            S_OK);
+  EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+  EXPECT_EQ(why, "the current OpenGL context is a headless Direct3D device's own, not the host's");
+}
+
+// Mesa reads the version override once per process, so the old context is made in a fresh one.
+TEST_F(AttachedDevice, RefusesOpenGLBelow45)
+{
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
+  EXPECT_EXIT(
+      {
+        kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::none, 1, 1, 3, 3);
+        std::string why;
+        const bool refused = standin::attachToCurrentGlContext(why) == nullptr;
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(refused && why.rfind("the current OpenGL context is version 3.3", 0) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "the current OpenGL context is version 3.3");
+  unsetenv("MESA_GL_VERSION_OVERRIDE");
+}
+
+} // namespace

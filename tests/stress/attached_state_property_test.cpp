@@ -1,0 +1,272 @@
+// Kodi's OpenGL state survives a frame exactly when the add-on draws through Kodi's own context,
+// as a property over random states of everything the layer saves: each field read back with glGet
+// is the same before and after the frame, and no GL error is left behind, in every preset, in a
+// core and a compatibility profile.
+#include <chrono>
+#include <random>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "KodiHost.h"
+#include "standin/gl_state.h"
+#include "standin/testing.h"
+#include "support/KodiGl.h"
+
+namespace
+{
+using standin::GlStateSnapshot;
+
+constexpr int statesPerProfile = 2000;
+
+// Objects of Kodi's own for every binding the snapshot holds.
+struct KodisObjects
+{
+  KodisObjects()
+  {
+    const char* vertexText = "#version 450\nvoid main() { gl_Position = vec4(0.0); }\n";
+    const char* fragmentText = "#version 450\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+    program = glCreateProgram();
+    for (const auto& [stage, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertexText},
+                                      std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragmentText}})
+    {
+      const GLuint shader = glCreateShader(stage);
+      glShaderSource(shader, 1, &text, nullptr);
+      glCompileShader(shader);
+      glAttachShader(program, shader);
+      glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    glCreateProgramPipelines(1, &pipeline);
+    glCreateVertexArrays(1, &vertexArray);
+    glCreateBuffers(2, buffers);
+    for (GLuint buffer : buffers)
+      glNamedBufferStorage(buffer, 4096, nullptr, GL_DYNAMIC_STORAGE_BIT);
+    const GLenum targets[GlStateSnapshot::textureTargets] = {
+        GL_TEXTURE_1D, GL_TEXTURE_1D_ARRAY, GL_TEXTURE_2D,     GL_TEXTURE_2D_ARRAY,       GL_TEXTURE_2D_MULTISAMPLE,
+        GL_TEXTURE_2D_MULTISAMPLE_ARRAY,    GL_TEXTURE_3D,     GL_TEXTURE_BUFFER,         GL_TEXTURE_CUBE_MAP,
+        GL_TEXTURE_CUBE_MAP_ARRAY,          GL_TEXTURE_RECTANGLE};
+    for (int i = 0; i < GlStateSnapshot::textureTargets; ++i)
+      glCreateTextures(targets[i], 1, &textures[i]);
+    glCreateSamplers(2, samplers);
+    // A second complete framebuffer, and one that is not.
+    glCreateTextures(GL_TEXTURE_2D, 1, &otherColour);
+    glTextureStorage2D(otherColour, 1, GL_RGBA8, 8, 8);
+    glCreateFramebuffers(1, &otherFramebuffer);
+    glNamedFramebufferTexture(otherFramebuffer, GL_COLOR_ATTACHMENT0, otherColour, 0);
+    glCreateFramebuffers(1, &incompleteFramebuffer);
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
+  }
+
+  ~KodisObjects()
+  {
+    glDeleteProgram(program);
+    glDeleteProgramPipelines(1, &pipeline);
+    glDeleteVertexArrays(1, &vertexArray);
+    glDeleteBuffers(2, buffers);
+    glDeleteTextures(GlStateSnapshot::textureTargets, textures);
+    glDeleteSamplers(2, samplers);
+    glDeleteFramebuffers(1, &otherFramebuffer);
+    glDeleteFramebuffers(1, &incompleteFramebuffer);
+    glDeleteTextures(1, &otherColour);
+  }
+
+  GLuint program = 0;
+  GLuint pipeline = 0;
+  GLuint vertexArray = 0;
+  GLuint buffers[2] = {};
+  GLuint textures[GlStateSnapshot::textureTargets] = {};
+  GLuint samplers[2] = {};
+  GLuint otherColour = 0;
+  GLuint otherFramebuffer = 0;
+  GLuint incompleteFramebuffer = 0;
+  GLint uniformAlignment = 256;
+};
+
+GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, GLuint kodisFramebuffer,
+                            bool compatibility)
+{
+  auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
+  auto coin = [&below] { return below(2); };
+  auto either = [&coin](GLuint object) { return coin() ? static_cast<int>(object) : 0; };
+  auto oneOf = [&below](std::initializer_list<GLenum> values) {
+    return static_cast<int>(values.begin()[below(static_cast<unsigned>(values.size()))]);
+  };
+  auto anyFloat = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
+  // Quarter steps keep every float exact through the driver.
+  auto quarters = [&below](int low, int high) { return low + below(static_cast<unsigned>(4 * (high - low))) / 4.0f; };
+  const auto framebuffer = [&] {
+    const GLuint framebuffers[] = {kodisFramebuffer, kodisFramebuffer, objects.otherFramebuffer,
+                                   objects.incompleteFramebuffer, 0};
+    return static_cast<int>(framebuffers[below(5)]);
+  };
+  const std::initializer_list<GLenum> blendFactors = {
+      GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+      GL_DST_ALPHA, GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_SRC_ALPHA_SATURATE};
+  const std::initializer_list<GLenum> equations = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
+                                                   GL_MAX};
+  const std::initializer_list<GLenum> comparisons = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
+                                                     GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
+  const std::initializer_list<GLenum> stencilOps = {GL_KEEP,      GL_ZERO,      GL_REPLACE, GL_INCR,
+                                                    GL_INCR_WRAP, GL_DECR_WRAP, GL_DECR,    GL_INVERT};
+  const std::initializer_list<GLenum> polygonModes = {GL_FILL, GL_LINE, GL_POINT};
+
+  GlStateSnapshot state{};
+  GlStateSnapshot::Bindings& bound = state.bindings;
+  bound.program = either(objects.program);
+  bound.programPipeline = either(objects.pipeline);
+  bound.vertexArray = either(objects.vertexArray);
+  bound.drawFramebuffer = framebuffer();
+  bound.readFramebuffer = framebuffer();
+  bound.uniformBuffer = either(objects.buffers[0]);
+  bound.pixelPackBuffer = either(objects.buffers[1]);
+  bound.pixelUnpackBuffer = either(objects.buffers[0]);
+  bound.activeTexture = static_cast<int>(GL_TEXTURE0) + below(20);
+
+  for (GlStateSnapshot::UniformBinding& block : state.uniformBlocks)
+  {
+    block.buffer = either(objects.buffers[below(2)]);
+    if (block.buffer && coin())
+    {
+      block.start = objects.uniformAlignment * below(4);
+      block.size = 16 * (1 + below(64));
+    }
+  }
+  for (GlStateSnapshot::TextureUnit& unit : state.units)
+  {
+    for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
+      unit.textures[target] = below(4) == 0 ? static_cast<int>(objects.textures[target]) : 0;
+    unit.sampler = either(objects.samplers[below(2)]);
+  }
+
+  GlStateSnapshot::Viewport& viewport = state.viewport;
+  viewport.depthRange[0] = anyFloat(0.0f, 1.0f);
+  viewport.depthRange[1] = anyFloat(0.0f, 1.0f);
+  viewport.box[0] = quarters(-8, 24);
+  viewport.box[1] = quarters(-8, 24);
+  viewport.box[2] = quarters(1, 24);
+  viewport.box[3] = quarters(1, 24);
+  viewport.clipOrigin = oneOf({GL_LOWER_LEFT, GL_UPPER_LEFT});
+  viewport.clipDepthMode = oneOf({GL_NEGATIVE_ONE_TO_ONE, GL_ZERO_TO_ONE});
+
+  GlStateSnapshot::Rasterizer& raster = state.rasterizer;
+  raster.polygonMode[0] = oneOf(polygonModes);
+  raster.polygonMode[1] = compatibility ? oneOf(polygonModes) : raster.polygonMode[0];
+  raster.cullFace = coin();
+  raster.cullFaceMode = oneOf({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
+  raster.frontFace = oneOf({GL_CW, GL_CCW});
+  raster.depthClamp = coin();
+  raster.polygonOffsetFill = coin();
+  raster.polygonOffsetFactor = quarters(-4, 4);
+  raster.polygonOffsetUnits = quarters(-4, 4);
+  raster.scissorTest = coin();
+  for (int& value : raster.scissorBox)
+    value = below(24);
+  raster.rasterizerDiscard = coin();
+  raster.provokingVertex = oneOf({GL_FIRST_VERTEX_CONVENTION, GL_LAST_VERTEX_CONVENTION});
+  for (int& distance : raster.clipDistance)
+    distance = below(4) == 0;
+  raster.primitiveRestart = coin();
+  raster.primitiveRestartFixedIndex = coin();
+
+  state.multisample = {coin(), coin(), coin(), coin(), coin()};
+
+  GlStateSnapshot::Output& output = state.output;
+  output.blend = coin();
+  output.blendSrcRgb = oneOf(blendFactors);
+  output.blendDstRgb = oneOf(blendFactors);
+  output.blendSrcAlpha = oneOf(blendFactors);
+  output.blendDstAlpha = oneOf(blendFactors);
+  output.blendEquationRgb = oneOf(equations);
+  output.blendEquationAlpha = oneOf(equations);
+  // A compatibility profile reads a blend colour back clamped to 0..1 while the framebuffer is
+  // fixed-point, so only such colours can be seen to survive there.
+  for (float& value : output.blendColor)
+    value = compatibility ? quarters(0, 1) : quarters(-1, 2);
+  for (int& mask : output.colorWriteMask)
+    mask = coin();
+  output.colorLogicOp = coin();
+  output.framebufferSrgb = coin();
+
+  state.depth = {coin(), coin(), oneOf(comparisons)};
+  state.stencil.test = coin();
+  for (GlStateSnapshot::StencilFace* face : {&state.stencil.front, &state.stencil.back})
+    *face = {oneOf(comparisons), below(256),          static_cast<int>(random()), oneOf(stencilOps),
+             oneOf(stencilOps),  oneOf(stencilOps), static_cast<int>(random())};
+
+  for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
+    *store = {oneOf({1, 2, 4, 8}), below(16), below(16), below(16), below(16), below(16), coin(), coin()};
+  return state;
+}
+
+void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
+{
+  const int liveBefore = standin::liveObjects();
+  kodigl::Context kodi(profile, kodigl::Framebuffer::object, 16, 16);
+  const KodisObjects objects;
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  host::InstanceProperties properties; // no device: the add-on draws through Kodi's context
+  properties.x = 3;
+  properties.y = 2;
+  properties.width = 6;
+  properties.height = 4;
+  ASSERT_EQ(host.create(properties), ADDON_STATUS_OK);
+  host.pinClock(std::chrono::steady_clock::time_point(std::chrono::seconds(7)));
+  ASSERT_TRUE(host.start(2, 44100, 16));
+  ASSERT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+
+  std::mt19937 random(seed);
+  int failures = 0;
+  for (int round = 0; round < statesPerProfile && failures < 10; ++round)
+  {
+    // Preset changes ride along, so cross-fades and the line layer of preset 0 are covered.
+    if (random() % 16 == 0)
+      host.loadPreset(static_cast<int>(random() % 7));
+    host.advanceClock(std::chrono::milliseconds(20));
+    // Now and then Kodi starts the visualization afresh in this state: Init makes every object,
+    // and uploads the emblem, before the frame.
+    const bool restart = round % 250 == 0;
+    if (restart)
+      host.stop();
+    const GlStateSnapshot state = randomState(random, objects, kodi.object, profile == kodigl::Profile::compatibility);
+    state.restore();
+    ASSERT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << ": the random state";
+    const GlStateSnapshot want = GlStateSnapshot::save();
+    // Every field took its random value, so the frame meets each of them, not only the ones that
+    // restore() happens to write; a stencil reference reads back clamped to the stencil bits of
+    // the framebuffer bound, which Kodi's has none of.
+    GlStateSnapshot applied = state;
+    applied.stencil.front.reference = want.stencil.front.reference;
+    applied.stencil.back.reference = want.stencil.back.reference;
+    ASSERT_EQ(standin::differences(want, applied), "") << "round " << round << ": the random state";
+    if (restart)
+    {
+      ASSERT_TRUE(host.start(2, 44100, 16)) << "round " << round;
+    }
+    host.render();
+    const std::string changed = standin::differences(GlStateSnapshot::save(), want);
+    const GLenum error = kodigl::takeError();
+    if (!changed.empty() || error != GL_NO_ERROR)
+    {
+      ++failures;
+      ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error;
+    }
+  }
+  host.stop();
+  host.destroy();
+  EXPECT_EQ(standin::liveObjects(), liveBefore);
+}
+
+TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACoreProfile)
+{
+  kodigl::releaseCurrent();
+  expectStatesSurviveFrames(kodigl::Profile::core, 0x6c0e);
+}
+
+TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACompatibilityProfile)
+{
+  kodigl::releaseCurrent();
+  expectStatesSurviveFrames(kodigl::Profile::compatibility, 0xc0a7);
+}
+
+} // namespace

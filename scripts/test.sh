@@ -3,12 +3,13 @@
 #   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
 #   kit5      the add-on and the host against the generation-5 test kit (Kodi 22's API), with
 #             the add-on suites
+#   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
 #   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
-# ORVANE_STAGES picks some of them (default: all four), e.g. ORVANE_STAGES="linux windows".
+# ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${ORVANE_STAGES:-linux kit5 windows sanitize}
+stages=${ORVANE_STAGES:-linux kit5 kodi windows sanitize}
 build=${BUILD_DIR:-build}
 kit5_build=${KIT5_BUILD_DIR:-build-kit5}
 
@@ -25,6 +26,11 @@ if [[ " $stages " == *" kit5 "* ]]; then
     -DORVANE_KIT5_STANDIN=ON -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
   cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests
   ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^addon_tests$' --no-tests=error
+fi
+
+if [[ " $stages " == *" kodi "* ]]; then
+  bash scripts/deps.sh build kodi
+  python3 tests/kodi/check_kodi.py --build "$build" --work "$build/kodi"
 fi
 
 if [[ " $stages " == *" windows "* ]]; then

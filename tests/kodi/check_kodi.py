@@ -16,11 +16,13 @@ import sys
 import time
 
 import images
-from kodi_session import ADDON_ID, HEIGHT, WIDTH, Failure, KodiSession, wait_until
+from kodi_session import ADDON_ID, HEIGHT, WIDTH, Failure, run, wait_until
 
 PRESETS = ["Pastelllinien", "Resonance", "Liquid Emblem", "Klangarchiv", "Lichtgewebe", "Eclipse", "Gravity"]
 SPECTRUM_ID = "visualization.spectrum"
 PRESET_LIST_WINDOW = "visualisationpresetlist"
+PRESET_LIST_DIALOG = 10122
+PRESET_LIST = "Container(3)"  # the list control of Kodi's preset list dialog
 
 # Lines of ours that may stand in Kodi's log; anything else of ours is a failure.
 EXPECTED_LINES = [
@@ -105,25 +107,32 @@ def drawing_checks(kodi, folder, tag):
     b = images.load(second, 160, 90)
     check(a.mean() > 12 and a.share_above(30) > 0.02,
           f"{tag}: the window is lit (mean {a.mean():.1f}, {100 * a.share_above(30):.1f} % above 30)")
-    difference = images.mean_difference(a, b)
-    check(difference > 0.3, f"{tag}: the picture moves between two screenshots (mean difference {difference:.2f})")
+    moved = images.share_changed(a, b, 2)
+    check(moved > 0.005, f"{tag}: the picture moves between two screenshots ({100 * moved:.1f} % of it changed)")
     return second
 
 
+# Where Eclipse draws the icon's lettering at 1280x720, give or take the disk's slow drift.
+LETTERING = (510, 330, 260, 70)
+LETTERING_SLACK = 24
+
+
 def upright_checks(kodi, build, folder, preset):
-    """Our picture in Kodi against orvane-preview's still of the same preset: similar, and not upside down."""
+    """Our picture in Kodi against orvane-preview's still of the same preset: alike as a whole, and the
+    lettering reads the right way up."""
     shot = os.path.join(folder, f"upright-{preset}.png")
     kodi.screenshot(shot)
     preview_dir = os.path.join(folder, "preview")
     subprocess.run([os.path.join(build, "tools", "orvane-preview"), "--preset", str(preset), "--size",
                     f"{WIDTH}x{HEIGHT}", "--out", preview_dir], check=True, timeout=300, stdout=subprocess.DEVNULL)
-    still = [name for name in os.listdir(preview_dir) if name.startswith(f"preset-{preset}-")][0]
-    kodi_picture = images.load(shot, 128, 72)
-    preview_picture = images.load(os.path.join(preview_dir, still), 128, 72)
-    upright = images.correlation(kodi_picture, preview_picture)
-    flipped = images.correlation(kodi_picture, preview_picture.flipped())
-    check(upright > 0.6, f"Kodi's picture of {PRESETS[preset]} is close to orvane-preview's (correlation {upright:.2f})")
-    check(upright > flipped + 0.1, f"and upright (correlation with it upside down {flipped:.2f})")
+    still = os.path.join(preview_dir, [name for name in os.listdir(preview_dir) if name.startswith(f"preset-{preset}-")][0])
+    alike = images.correlation(images.load(shot, 128, 72), images.load(still, 128, 72))
+    check(alike > 0.6, f"Kodi's picture of {PRESETS[preset]} is close to orvane-preview's (correlation {alike:.2f})")
+    lettering = images.load(shot, LETTERING[2] // 2, LETTERING[3] // 2, LETTERING)
+    upright = images.best_correlation(lettering, still, LETTERING, LETTERING_SLACK)
+    upside_down = images.best_correlation(lettering, still, LETTERING, LETTERING_SLACK, upside_down=True)
+    check(upright > 0.85 and upright > upside_down + 0.1,
+          f"its lettering reads the right way up (correlation {upright:.2f}, upside down {upside_down:.2f})")
     return shot
 
 
@@ -131,8 +140,7 @@ def preset_checks(kodi):
     step("Presets")
     names = preset_list(kodi)
     check(names == PRESETS, f"Kodi's preset list shows the seven names: {names}")
-    kodi.rpc.call("Input.Back")
-    wait_until("the preset list to close", lambda: kodi.window() != 10122, 10)
+    close_preset_list(kodi)
 
     start = PRESETS.index(active_preset(kodi))
     kodi.action("nextpreset")
@@ -151,36 +159,50 @@ def preset_checks(kodi):
     wait_until("the unlock", lambda: not kodi.booleans("Visualisation.Locked")["Visualisation.Locked"], 10)
     ok("a second lock request unlocks it")
 
-    pick = PRESETS.index("Liquid Emblem") if active_preset(kodi) != "Liquid Emblem" else PRESETS.index("Eclipse")
+    pick = PRESETS.index("Eclipse")
+    if active_preset(kodi) == "Eclipse":
+        pick_from_list(kodi, PRESETS.index("Liquid Emblem"))
     pick_from_list(kodi, pick)
     wait_for_preset(kodi, PRESETS[pick], "a pick from Kodi's preset list")
     return pick
 
 
+def open_preset_list(kodi):
+    kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
+    wait_until("the preset list", lambda: kodi.window() == PRESET_LIST_DIALOG, 20)
+
+
+def close_preset_list(kodi):
+    kodi.rpc.call("Input.Back")
+    wait_until("the preset list to close", lambda: kodi.window() != PRESET_LIST_DIALOG, 20)
+
+
 def preset_list(kodi):
     """The names in Kodi's preset list dialog, read from its list control."""
-    kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
-    wait_until("the preset list", lambda: kodi.window() == 10122, 10)
-    count = wait_until("the preset list's items", lambda: int(kodi.labels("Container.NumItems")["Container.NumItems"] or 0), 10)
-    labels = kodi.labels(*[f"Container.ListItemAbsolute({i}).Label" for i in range(count)])
-    return [labels[f"Container.ListItemAbsolute({i}).Label"] for i in range(count)]
+    open_preset_list(kodi)
+    count = wait_until("the preset list's items",
+                       lambda: int(kodi.labels(f"{PRESET_LIST}.NumItems")[f"{PRESET_LIST}.NumItems"] or 0), 20)
+    labels = kodi.labels(*[f"{PRESET_LIST}.ListItemAbsolute({i}).Label" for i in range(count)])
+    return [labels[f"{PRESET_LIST}.ListItemAbsolute({i}).Label"] for i in range(count)]
 
 
 def pick_from_list(kodi, index):
-    kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
-    wait_until("the preset list", lambda: kodi.window() == 10122, 10)
-    position = int(kodi.labels("Container.CurrentItem")["Container.CurrentItem"] or 1) - 1
+    """Moves the focus of Kodi's preset list to `index` and selects it, as a user does."""
+    open_preset_list(kodi)
+    current = f"{PRESET_LIST}.CurrentItem"
+    position = int(kodi.labels(current)[current] or 1) - 1
     for _ in range((index - position) % 7):
         kodi.rpc.call("Input.Down")
-    wait_until(f"item {index} in focus",
-               lambda: kodi.labels("Container.CurrentItem")["Container.CurrentItem"] == str(index + 1), 10)
+    wait_until(f"item {index} in focus", lambda: kodi.labels(current)[current] == str(index + 1), 20)
     kodi.rpc.call("Input.Select")
-    wait_until("the preset list to close", lambda: kodi.window() != 10122, 10)
+    wait_until(f"Kodi showing preset {PRESETS[index]}", lambda: active_preset(kodi) == PRESETS[index], 20)
+    close_preset_list(kodi)
 
 
 # Parts of the screen where Kodi's music OSD draws the same thing whatever plays: the heading, the
-# cover placeholder, the transport and option buttons (the clock, the time and the progress bar move).
-GUI_REGIONS = [(0, 0, 320, 64), (60, 370, 180, 170), (0, 650, 260, 70), (920, 650, 360, 70)]
+# cover placeholder, the transport and option buttons below the progress bar (the clock, the time and
+# the progress bar move).
+GUI_REGIONS = [(0, 0, 320, 64), (60, 370, 180, 170), (0, 658, 260, 62), (920, 658, 360, 62)]
 
 
 def near_white(path, region):
@@ -232,6 +254,7 @@ def gui_checks(kodi, folder):
     wait_until("the home screen", lambda: kodi.window() == 10000, 10)
     kodi.show_visualisation()
     time.sleep(3)
+    return ours
 
 
 def log_checks(kodi):
@@ -252,78 +275,58 @@ def main():
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     package = os.path.join(build, "addon", ADDON_ID)
-    if not os.path.isfile(os.path.join(package, "addon.xml")):
-        print(f"check_kodi: no package folder in {package}; build first", file=sys.stderr)
-        return 2
-    work = os.path.abspath(args.work) if args.work else None
-    if work:
-        os.makedirs(work, exist_ok=True)
+    return run(package, os.path.abspath(args.work) if args.work else None,
+               lambda kodi: check_everything(kodi, build, args.screenshot))
 
-    kodi = KodiSession(package, work_dir=work)
-    print(f"work folder: {kodi.root}", flush=True)
-    passed = False
-    try:
-        step("Kodi starts with the add-on installed")
-        kodi.start()
-        tracks = make_tracks(kodi.root)
-        viz = kodi.rpc.call("Addons.GetAddons", type="xbmc.player.musicviz", properties=["name", "enabled"])["addons"]
-        ours = [addon for addon in viz if addon["addonid"] == ADDON_ID]
-        check(ours and ours[0]["name"] == "Orvane Visuals", "Kodi lists \"Orvane Visuals\" among the visualisations")
-        kodi.enable(ADDON_ID)
-        details = kodi.rpc.call("Addons.GetAddonDetails", addonid=ADDON_ID, properties=["enabled"])["addon"]
-        check(details["enabled"], "Kodi enables it")
 
-        step("Drawing in the visualisation window (GLX)")
-        kodi.choose_visualisation(ADDON_ID)
-        kodi.play(tracks[0])
-        kodi.show_visualisation()
-        wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
-        ok("Init succeeded on Kodi's own context")
-        time.sleep(3)
-        drawing_checks(kodi, kodi.root, "glx")
-        pick = preset_checks(kodi)
-        time.sleep(2)  # past the cross-fade
-        shot = upright_checks(kodi, build, kodi.root, pick)
-        if args.screenshot:
-            shutil.copyfile(shot, args.screenshot)
+def check_everything(kodi, build, screenshot):
+    step("Kodi starts with the add-on installed")
+    kodi.start()
+    tracks = make_tracks(kodi.root)
+    viz = kodi.rpc.call("Addons.GetAddons", type="xbmc.player.musicviz", properties=["name", "enabled"])["addons"]
+    ours = [addon for addon in viz if addon["addonid"] == ADDON_ID]
+    check(ours and ours[0]["name"] == "Orvane Visuals", "Kodi lists \"Orvane Visuals\" among the visualisations")
+    kodi.enable(ADDON_ID)
+    details = kodi.rpc.call("Addons.GetAddonDetails", addonid=ADDON_ID, properties=["enabled"])["addon"]
+    check(details["enabled"], "Kodi enables it")
 
-        gui_checks(kodi, kodi.root)
+    step("Drawing in the visualisation window (GLX)")
+    kodi.choose_visualisation(ADDON_ID)
+    kodi.play(tracks[0])
+    kodi.show_visualisation()
+    wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
+    ok("Init succeeded on Kodi's own context")
+    time.sleep(3)
+    drawing_checks(kodi, kodi.root, "glx")
+    pick = preset_checks(kodi)
+    time.sleep(2)  # past the cross-fade
+    upright_checks(kodi, build, kodi.root, pick)
+    osd = gui_checks(kodi, kodi.root)
+    if screenshot:
+        shutil.copyfile(osd, screenshot)
 
-        step("A second track")
-        kodi.play(tracks[1])
-        kodi.show_visualisation()
-        time.sleep(3)
-        drawing_checks(kodi, kodi.root, "second-track")
+    step("A second track")
+    kodi.play(tracks[1])
+    kodi.show_visualisation()
+    time.sleep(3)
+    drawing_checks(kodi, kodi.root, "second-track")
 
-        step("Kodi quits and starts again")
-        log_checks(kodi)
-        code = kodi.quit_kodi()
-        check(code == 0, f"Kodi quits cleanly (exit code {code})")
-
-        kodi.gl_interface = "EGL"
-        kodi.start_kodi()
-        kodi.play(tracks[0])
-        kodi.show_visualisation()
-        wait_until("the add-on to start again", lambda: kodi.log().count("renderer initialized") >= 1, 30)
-        time.sleep(3)
-        check(active_preset(kodi) == PRESETS[pick], f"after the restart the preset is {PRESETS[pick]} again")
-        drawing_checks(kodi, kodi.root, "egl")
-        log_checks(kodi)
-        code = kodi.quit_kodi()
-        check(code == 0, f"Kodi on EGL quits cleanly (exit code {code})")
-        print("Kodi check passed", flush=True)
-        passed = True
-        return 0
-    except Failure as failure:
-        print(f"FAILED: {failure}", file=sys.stderr)
-        print("--- end of Kodi's log:", file=sys.stderr)
-        print("\n".join(kodi.log().splitlines()[-40:]), file=sys.stderr)
-        print(f"--- the throw-away home and screenshots stay in {kodi.root}", file=sys.stderr)
-        return 1
-    finally:
-        kodi.stop()
-        if passed:
-            shutil.rmtree(kodi.root, ignore_errors=True)
+    step("Kodi quits and starts again, now on EGL")
+    log_checks(kodi)
+    code = kodi.quit_kodi()
+    check(code == 0, f"Kodi quits cleanly (exit code {code})")
+    kodi.gl_interface = "EGL"
+    kodi.start_kodi()
+    kodi.play(tracks[0])
+    kodi.show_visualisation()
+    wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
+    time.sleep(3)
+    check(active_preset(kodi) == PRESETS[pick], f"after the restart the preset is {PRESETS[pick]} again")
+    drawing_checks(kodi, kodi.root, "egl")
+    log_checks(kodi)
+    code = kodi.quit_kodi()
+    check(code == 0, f"Kodi on EGL quits cleanly (exit code {code})")
+    print("Kodi check passed", flush=True)
 
 
 if __name__ == "__main__":

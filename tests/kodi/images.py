@@ -37,8 +37,9 @@ def load(path, width, height, region=None):
     return Gray(width, height, list(values))
 
 
-def mean_difference(a, b):
-    return sum(abs(x - y) for x, y in zip(a.values, b.values)) / len(a.values)
+def share_changed(a, b, levels):
+    """The share of pixels that differ by more than `levels` between two pictures of the same size."""
+    return sum(1 for x, y in zip(a.values, b.values) if abs(x - y) > levels) / len(a.values)
 
 
 def correlation(a, b):
@@ -51,3 +52,20 @@ def correlation(a, b):
     if var_a == 0 or var_b == 0:
         return 0.0
     return cov / math.sqrt(var_a * var_b)
+
+
+def best_correlation(picture, path, region, slack, upside_down=False):
+    """The highest correlation of `picture` (taken at half size from `region` of a frame) with the same
+    region of the frame at `path`, moved by up to `slack` pixels either way. With `upside_down` the
+    frame at `path` is turned upside down first, as a picture drawn with its rows the wrong way."""
+    left, top, width, height = region
+    frame_height = int(subprocess.run(["identify", "-format", "%h", path], check=True, capture_output=True,
+                                      text=True, timeout=30).stdout)
+    if upside_down:
+        top = frame_height - (top + height)
+    wide = (left - slack, top - slack, width + 2 * slack, height + 2 * slack)
+    around = load(path, wide[2] // 2, wide[3] // 2, wide)
+    if upside_down:
+        around = around.flipped()
+    return max(correlation(picture, around.crop(dx, dy, picture.width, picture.height))
+               for dy in range(slack + 1) for dx in range(slack + 1))

@@ -11,6 +11,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -297,6 +298,30 @@ class KodiSession:
             except subprocess.TimeoutExpired:
                 process.kill()
                 process.wait(15)
+
+
+def run(package_dir, work_dir, body):
+    """Runs body(session) against a fresh KodiSession and returns an exit code: 0 when it returns,
+    1 on a Failure (with the end of Kodi's log; the throw-away home then stays for a look)."""
+    if not os.path.isfile(os.path.join(package_dir, "addon.xml")):
+        print(f"no package folder in {package_dir}; build first", file=sys.stderr)
+        return 2
+    if work_dir:
+        os.makedirs(work_dir, exist_ok=True)
+    session = KodiSession(package_dir, work_dir=work_dir)
+    print(f"work folder: {session.root}", flush=True)
+    try:
+        body(session)
+    except Failure as failure:
+        print(f"FAILED: {failure}", file=sys.stderr)
+        print("--- end of Kodi's log:", file=sys.stderr)
+        print("\n".join(session.log().splitlines()[-40:]), file=sys.stderr)
+        print(f"--- the throw-away home and screenshots stay in {session.root}", file=sys.stderr)
+        return 1
+    finally:
+        session.stop()
+    shutil.rmtree(session.root, ignore_errors=True)
+    return 0
 
 
 def read_rgb(path):

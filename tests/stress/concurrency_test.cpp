@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +15,7 @@
 
 #include "addon/Harness.h"
 #include "shaders/Scene.h"
+#include "support/SceneUploads.h"
 
 namespace
 {
@@ -54,6 +55,7 @@ struct KodiSerialisation
 
 TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
 {
+  SceneUploads uploads;
   Harness harness(24, 16);
   harness.create();
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
@@ -151,14 +153,13 @@ TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
     host.render();
     ++frames;
 
-    Scene scene;
-    const std::vector<unsigned char> bytes = standin::lastUpload(sizeof(scene));
-    if (bytes.size() != sizeof(scene))
+    const std::optional<Scene> uploaded = uploads.last();
+    if (!uploaded)
     {
       ++badLevels;
       continue;
     }
-    std::memcpy(&scene, bytes.data(), sizeof(scene));
+    const Scene& scene = *uploaded;
     bool levelsInRange = true;
     for (float value : scene.audio)
       levelsInRange = levelsInRange && withinUnit(value);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <d3d11.h>
+
 #include "standin/export.h"
 
 namespace standin
@@ -25,9 +27,11 @@ STANDIN_API void clearFaults();
 STANDIN_API void startJournal();
 STANDIN_API std::vector<std::string> stopJournal();
 
-// The bytes most recently written through a Map/Unmap of a buffer of exactly `byteWidth`
-// bytes (empty when there was none), e.g. the 560-byte scene constants of the last frame.
-STANDIN_API std::vector<unsigned char> lastUpload(unsigned byteWidth);
+// Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the
+// processor's side of the mapping) and their count. Called on the unmapping thread, with one hook
+// for the process; nullptr (the default) turns it off.
+using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
+STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
 
 // Counts of COM starts and ends on all threads, for checking that they pair up.
 struct ComCounts

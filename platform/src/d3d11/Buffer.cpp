@@ -44,22 +44,23 @@ Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_S
       std::memcpy(stagingBytes.data(), bytes, desc.ByteWidth);
     return;
   }
+  const bool constants = desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER;
   device.makeCurrent();
-  glCreateBuffers(1, &name);
   if (desc.Usage == D3D11_USAGE_DYNAMIC)
-    // Mutable storage, so that a discarding Map can hand the old contents to the driver.
-    glNamedBufferData(name, desc.ByteWidth, bytes, GL_DYNAMIC_DRAW);
-  else
-    glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
+  {
+    ring = std::make_unique<BufferRing>(desc.ByteWidth, constants, bytes);
+    return;
+  }
+  glCreateBuffers(1, &name);
+  glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
 }
 
 Buffer::~Buffer()
 {
-  if (name)
+  if (ring || name)
   {
     device.makeCurrent();
-    if (mapped)
-      glUnmapNamedBuffer(name);
+    ring.reset();
     glDeleteBuffers(1, &name);
   }
 }
@@ -93,10 +94,7 @@ HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
            (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE))
   {
     device.makeCurrent();
-    const GLbitfield access = type == D3D11_MAP_WRITE_DISCARD
-                                ? GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT
-                                : GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-    pointer = glMapNamedBufferRange(name, 0, desc.ByteWidth, access);
+    pointer = type == D3D11_MAP_WRITE_DISCARD ? ring->discard() : ring->bytes();
     if (!pointer)
       return E_OUTOFMEMORY;
   }
@@ -115,31 +113,24 @@ void Buffer::unmap()
   if (!mapped)
     return;
   mapped = false;
-  if (name)
-  {
-    device.makeCurrent();
-    glUnmapNamedBuffer(name);
-    // Tests and tools read back what a frame uploaded into its (small) constant buffers.
-    if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
-    {
-      std::vector<unsigned char> bytes(desc.ByteWidth);
-      glGetNamedBufferSubData(name, 0, desc.ByteWidth, bytes.data());
-      recordUpload(std::move(bytes));
-    }
-  }
+  // The ring's mapping is coherent: the GPU sees the writes without a call.
+  if (ring && (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER))
+    reportConstants(this, ring->bytes(), desc.ByteWidth);
 }
 
 void Buffer::copyFrom(const Buffer& source)
 {
-  if (desc.ByteWidth != source.desc.ByteWidth || mapped || source.mapped)
+  // Direct3D never copies into dynamic resources (nor immutable ones, which the caller checks).
+  if (desc.ByteWidth != source.desc.ByteWidth || mapped || source.mapped || ring)
     return;
   device.makeCurrent();
-  if (name && source.name)
-    glCopyNamedBufferSubData(source.name, name, 0, 0, desc.ByteWidth);
+  const GLuint sourceName = source.glName();
+  if (name && sourceName)
+    glCopyNamedBufferSubData(sourceName, name, source.glOffset(), 0, desc.ByteWidth);
   else if (name)
     glNamedBufferSubData(name, 0, desc.ByteWidth, source.stagingBytes.data());
-  else if (source.name)
-    glGetNamedBufferSubData(source.name, 0, desc.ByteWidth, stagingBytes.data());
+  else if (sourceName)
+    glGetNamedBufferSubData(sourceName, source.glOffset(), desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
 }

@@ -1,8 +1,11 @@
-// ID3D11Buffer: a GL buffer, or plain memory for staging buffers (which the GPU never reads).
+// ID3D11Buffer: a GL buffer (a ring of slots for dynamic buffers), or plain memory for staging
+// buffers (which the GPU never reads).
 #pragma once
 
+#include <memory>
 #include <vector>
 
+#include "d3d11/BufferRing.h"
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
 
@@ -25,13 +28,16 @@ public:
   void copyFrom(const Buffer& source);
 
   const D3D11_BUFFER_DESC& description() const { return desc; }
-  GLuint glName() const { return name; }
+  GLuint glName() const { return ring ? ring->glName() : name; }
+  // Where the current contents start in the GL buffer: draws bind from there.
+  GLintptr glOffset() const { return ring ? ring->offset() : 0; }
 
 private:
   bool answers(REFIID iid) const override;
 
   const D3D11_BUFFER_DESC desc;
   GLuint name = 0;
+  std::unique_ptr<BufferRing> ring; // dynamic buffers
   std::vector<unsigned char> stagingBytes;
   bool mapped = false;
 };

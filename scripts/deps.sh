@@ -7,7 +7,7 @@ packages=(
   kodi-addons-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri
-  glslang-dev glslang-tools libspirv-cross-c-shared-dev spirv-cross
+  glslang-dev glslang-tools spirv-tools libspirv-cross-c-shared-dev spirv-cross
   libpng-dev
   libsndfile1-dev libcxxopts-dev libfreetype-dev ffmpeg
   imagemagick fonts-dejavu-core

@@ -14,6 +14,8 @@ void countObject(const char* interfaceName, int delta);
 bool shouldFail(const char* operation);
 void journal(const char* call);
 void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
+bool branchFoldingOn();
+void countVariantBuilt();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

@@ -20,6 +20,7 @@ STANDIN_API std::map<std::string, int> census();
 
 // Makes the occurrence-th next call of the named operation fail ("Map", "CreateBuffer",
 // "CreateTexture2D", "D3DCompile", "CoCreateInstance", ...). The call returns E_FAIL.
+// "ProgramVariant" fails the next variant of a pixel program that the process has not built yet.
 STANDIN_API void failCall(const std::string& operation, int occurrence = 1);
 STANDIN_API void clearFaults();
 
@@ -32,6 +33,12 @@ STANDIN_API std::vector<std::string> stopJournal();
 // for the process; nullptr (the default) turns it off.
 using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
 STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
+
+// Pixel programs specialised for the outcomes of their uniform branches at each draw (on by
+// default); off, every draw uses the program as compiled. Variants built so far stay cached.
+STANDIN_API void setBranchFolding(bool on);
+// Program variants built in this process so far, counting those that failed to build.
+STANDIN_API int programVariantsBuilt();
 
 // Counts of COM starts and ends on all threads, for checking that they pair up.
 struct ComCounts

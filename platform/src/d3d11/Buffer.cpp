@@ -53,6 +53,12 @@ Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_S
   }
   glCreateBuffers(1, &name);
   glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
+  if (constants)
+  {
+    constantShadow.assign(desc.ByteWidth, 0);
+    if (bytes)
+      std::memcpy(constantShadow.data(), bytes, desc.ByteWidth);
+  }
 }
 
 Buffer::~Buffer()
@@ -118,6 +124,15 @@ void Buffer::unmap()
     reportConstants(this, ring->bytes(), desc.ByteWidth);
 }
 
+ConstantBytes Buffer::constantBytes() const
+{
+  if (!(desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER))
+    return {};
+  if (ring)
+    return {ring->bytes(), desc.ByteWidth};
+  return {constantShadow.data(), constantShadow.size()};
+}
+
 void Buffer::copyFrom(const Buffer& source)
 {
   // Direct3D never copies into dynamic resources (nor immutable ones, which the caller checks).
@@ -133,6 +148,8 @@ void Buffer::copyFrom(const Buffer& source)
     glGetNamedBufferSubData(sourceName, source.glOffset(), desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
+  if (!constantShadow.empty())
+    glGetNamedBufferSubData(name, 0, desc.ByteWidth, constantShadow.data());
 }
 
 } // namespace standin

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "compiler/UniformBranches.h"
 #include "d3d11/BufferRing.h"
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
@@ -31,6 +32,8 @@ public:
   GLuint glName() const { return ring ? ring->glName() : name; }
   // Where the current contents start in the GL buffer: draws bind from there.
   GLintptr glOffset() const { return ring ? ring->offset() : 0; }
+  // The current contents of a constant buffer in processor memory; empty for other buffers.
+  ConstantBytes constantBytes() const;
 
 private:
   bool answers(REFIID iid) const override;
@@ -39,6 +42,8 @@ private:
   GLuint name = 0;
   std::unique_ptr<BufferRing> ring; // dynamic buffers
   std::vector<unsigned char> stagingBytes;
+  // What the GPU holds of a constant buffer that is not dynamic, for reading on the processor.
+  std::vector<unsigned char> constantShadow;
   bool mapped = false;
 };
 

@@ -47,11 +47,11 @@ bool DeviceContext::prepareDraw()
   if (!vertexShader || !pixelShader || !target || state.viewportCount == 0 ||
       glTopology(state.topology) == GL_NONE)
     return false;
-  const GLuint program = device.programFor(vertexShader->glShader(), pixelShader->glShader());
-  if (!program)
+  const PixelShader::Linked linked = pixelShader->linkedWith(vertexShader->glShader(), state.psConstantBuffers);
+  if (!linked.program)
     return false;
 
-  glUseProgram(program);
+  glUseProgram(linked.program);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target->framebuffer());
   // With the upper-left clip origin, GL's window rows are Direct3D's: no flip of the viewport.
   const D3D11_VIEWPORT& viewport = state.viewports[0];
@@ -96,7 +96,7 @@ bool DeviceContext::prepareDraw()
     else
       glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
   }
-  for (const ShaderTexture& texture : pixelShader->textures())
+  for (const ShaderTexture& texture : *linked.textures)
   {
     auto* view = texture.textureSlot < state.psResources.size()
                    ? implementationOf<ShaderResourceView>(state.psResources[texture.textureSlot])

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "ComObject.h"
+#include "d3d11/Device.h"
+#include "d3d11/Gl.h"
 
 namespace standin
 {
@@ -136,6 +138,17 @@ int programVariantsBuilt()
 void countVariantBuilt()
 {
   ++variantsBuilt;
+}
+
+void finishGpuWork(ID3D11DeviceContext* context)
+{
+  if (!context)
+    return;
+  ID3D11Device* device = nullptr;
+  context->GetDevice(&device);
+  static_cast<Device*>(device)->makeCurrent();
+  glFinish();
+  device->Release();
 }
 
 } // namespace standin

@@ -74,7 +74,8 @@ void expectSameFrames(const std::vector<Frame>& folded, const std::vector<Frame>
   for (size_t f = 0; f < folded.size(); ++f)
   {
     SCOPED_TRACE("frame " + std::to_string(f));
-    ASSERT_EQ(std::memcmp(&folded[f].scene, &compiled[f].scene, sizeof(Scene)), 0) << "the runs uploaded different constants";
+    ASSERT_EQ(std::memcmp(&folded[f].scene, &compiled[f].scene, sizeof(Scene)), 0)
+      << "the runs uploaded different constants";
     const std::vector<std::uint8_t>& a = folded[f].image.rgba;
     const std::vector<std::uint8_t>& b = compiled[f].image.rgba;
     ASSERT_EQ(a.size(), b.size());

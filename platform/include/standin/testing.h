@@ -40,6 +40,10 @@ STANDIN_API void setBranchFolding(bool on);
 // Program variants built in this process so far, counting those that failed to build.
 STANDIN_API int programVariantsBuilt();
 
+// Returns once the GPU has done all the work given to the device of `context` so far, so that
+// benchmarks can time drawing apart from reading back.
+STANDIN_API void finishGpuWork(ID3D11DeviceContext* context);
+
 // Counts of COM starts and ends on all threads, for checking that they pair up.
 struct ComCounts
 {

@@ -44,21 +44,20 @@ Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_S
       std::memcpy(stagingBytes.data(), bytes, desc.ByteWidth);
     return;
   }
-  const bool constants = desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER;
-  device.makeCurrent();
-  if (desc.Usage == D3D11_USAGE_DYNAMIC)
-  {
-    ring = std::make_unique<BufferRing>(desc.ByteWidth, constants, bytes);
-    return;
-  }
-  glCreateBuffers(1, &name);
-  glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
-  if (constants)
+  if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
   {
     constantShadow.assign(desc.ByteWidth, 0);
     if (bytes)
       std::memcpy(constantShadow.data(), bytes, desc.ByteWidth);
   }
+  device.makeCurrent();
+  if (desc.Usage == D3D11_USAGE_DYNAMIC)
+  {
+    ring = std::make_unique<BufferRing>(desc.ByteWidth, bytes);
+    return;
+  }
+  glCreateBuffers(1, &name);
+  glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
 }
 
 Buffer::~Buffer()
@@ -100,9 +99,11 @@ HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
            (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE))
   {
     device.makeCurrent();
-    pointer = type == D3D11_MAP_WRITE_DISCARD ? ring->discard() : ring->bytes();
-    if (!pointer)
+    slotBytes = type == D3D11_MAP_WRITE_DISCARD ? ring->discard() : ring->map();
+    if (!slotBytes)
       return E_OUTOFMEMORY;
+    // Constants are written to processor memory first, where draws read them back.
+    pointer = constantShadow.empty() ? slotBytes : constantShadow.data();
   }
   else
     return E_INVALIDARG;
@@ -119,18 +120,16 @@ void Buffer::unmap()
   if (!mapped)
     return;
   mapped = false;
-  // The ring's mapping is coherent: the GPU sees the writes without a call.
-  if (ring && (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER))
-    reportConstants(this, ring->bytes(), desc.ByteWidth);
-}
-
-ConstantBytes Buffer::constantBytes() const
-{
-  if (!(desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER))
-    return {};
-  if (ring)
-    return {ring->bytes(), desc.ByteWidth};
-  return {constantShadow.data(), constantShadow.size()};
+  if (!ring)
+    return;
+  if (!constantShadow.empty())
+  {
+    std::memcpy(slotBytes, constantShadow.data(), constantShadow.size());
+    reportConstants(this, constantShadow.data(), desc.ByteWidth);
+  }
+  device.makeCurrent();
+  ring->unmap();
+  slotBytes = nullptr;
 }
 
 void Buffer::copyFrom(const Buffer& source)
@@ -141,11 +140,11 @@ void Buffer::copyFrom(const Buffer& source)
   device.makeCurrent();
   const GLuint sourceName = source.glName();
   if (name && sourceName)
-    glCopyNamedBufferSubData(sourceName, name, source.glOffset(), 0, desc.ByteWidth);
+    glCopyNamedBufferSubData(sourceName, name, 0, 0, desc.ByteWidth);
   else if (name)
     glNamedBufferSubData(name, 0, desc.ByteWidth, source.stagingBytes.data());
   else if (sourceName)
-    glGetNamedBufferSubData(sourceName, source.glOffset(), desc.ByteWidth, stagingBytes.data());
+    glGetNamedBufferSubData(sourceName, 0, desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
   if (!constantShadow.empty())

@@ -1,5 +1,5 @@
 // ID3D11Buffer: a GL buffer (a ring of slots for dynamic buffers), or plain memory for staging
-// buffers (which the GPU never reads).
+// buffers (which the GPU never reads). Constant buffers keep their contents in processor memory too.
 #pragma once
 
 #include <memory>
@@ -30,10 +30,8 @@ public:
 
   const D3D11_BUFFER_DESC& description() const { return desc; }
   GLuint glName() const { return ring ? ring->glName() : name; }
-  // Where the current contents start in the GL buffer: draws bind from there.
-  GLintptr glOffset() const { return ring ? ring->offset() : 0; }
   // The current contents of a constant buffer in processor memory; empty for other buffers.
-  ConstantBytes constantBytes() const;
+  ConstantBytes constantBytes() const { return {constantShadow.data(), constantShadow.size()}; }
 
 private:
   bool answers(REFIID iid) const override;
@@ -41,8 +39,9 @@ private:
   const D3D11_BUFFER_DESC desc;
   GLuint name = 0;
   std::unique_ptr<BufferRing> ring; // dynamic buffers
+  unsigned char* slotBytes = nullptr; // the ring's mapping while the buffer is mapped
   std::vector<unsigned char> stagingBytes;
-  // What the GPU holds of a constant buffer that is not dynamic, for reading on the processor.
+  // The contents of a constant buffer in processor memory: draws read branch conditions from here.
   std::vector<unsigned char> constantShadow;
   bool mapped = false;
 };

@@ -1,8 +1,11 @@
-// The storage of a dynamic buffer: a few copies of it ("slots") in one persistently mapped, coherent
-// GL buffer. A discarding Map moves on to the next slot instead of orphaning the whole buffer, and
-// waits only when the GPU may still be reading that slot; draws bind the current slot's offset.
+// The storage of a dynamic buffer: copies of it ("slots"), each a GL buffer. A discarding Map
+// takes a slot the GPU is done with instead of orphaning the whole buffer: the current one when
+// it can, else another; slots are added while the GPU lags behind, up to a few, and only then
+// does the Map wait. Slots are mapped without synchronisation (the fences are what keep the GPU
+// from reading a slot being written), and draws bind the current one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 
 #include "d3d11/Gl.h"
@@ -13,29 +16,35 @@ namespace standin
 class BufferRing
 {
 public:
-  // `readable` maps the slots for reading too: the processor reads constants back from them.
-  BufferRing(std::size_t byteWidth, bool readable, const void* initialData);
+  BufferRing(std::size_t byteWidth, const void* initialData);
   ~BufferRing();
   BufferRing(const BufferRing&) = delete;
   BufferRing& operator=(const BufferRing&) = delete;
 
-  GLuint glName() const { return name; }
-  GLintptr offset() const { return static_cast<GLintptr>(current * stride); }
-  // Null when the buffer could not be mapped.
-  unsigned char* bytes() const { return base ? base + current * stride : nullptr; }
+  GLuint glName() const { return slots[current].name; }
 
-  // Moves to the next slot and returns it, once the commands issued before it was last left are done.
+  // Maps the current slot for writing, its contents kept; null when it cannot be mapped.
+  unsigned char* map();
+  // Moves to a slot that no queued GPU command reads and maps it, contents undefined.
   unsigned char* discard();
+  void unmap();
 
 private:
-  static constexpr std::size_t slotCount = 3;
+  struct Slot
+  {
+    GLuint name = 0;
+    // Set when the slot is left: signalled once the commands that could read it are done.
+    GLsync fence = nullptr;
+  };
+  static constexpr std::size_t maxSlots = 4;
 
-  GLuint name = 0;
-  unsigned char* base = nullptr;
-  std::size_t stride = 0;
+  void addSlot(const void* initialData);
+
+  const std::size_t byteWidth;
+  std::array<Slot, maxSlots> slots;
+  std::size_t slotCount = 0;
   std::size_t current = 0;
-  // Set when a slot is left: done once the GPU has finished every command that could read it.
-  GLsync fences[slotCount] = {};
+  bool mapped = false;
 };
 
 } // namespace standin

@@ -77,8 +77,7 @@ bool DeviceContext::prepareDraw()
           glDisableVertexArrayAttrib(vertexArray, location);
       }
       if (buffer)
-        glVertexArrayVertexBuffer(vertexArray, use.slot, buffer->glName(),
-                                  buffer->glOffset() + state.offsets[use.slot],
+        glVertexArrayVertexBuffer(vertexArray, use.slot, buffer->glName(), state.offsets[use.slot],
                                   static_cast<GLsizei>(state.strides[use.slot]));
     }
     glBindVertexArray(vertexArray);
@@ -90,11 +89,7 @@ bool DeviceContext::prepareDraw()
   for (GLuint slot = 0; slot < state.psConstantBuffers.size(); ++slot)
   {
     auto* buffer = implementationOf<Buffer>(state.psConstantBuffers[slot]);
-    if (buffer)
-      glBindBufferRange(GL_UNIFORM_BUFFER, slot, buffer->glName(), buffer->glOffset(),
-                        buffer->description().ByteWidth);
-    else
-      glBindBufferBase(GL_UNIFORM_BUFFER, slot, 0);
+    glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer ? buffer->glName() : 0);
   }
   for (const ShaderTexture& texture : *linked.textures)
   {

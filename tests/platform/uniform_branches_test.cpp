@@ -166,8 +166,13 @@ protected:
     EXPECT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
     std::memcpy(mapped.pData, &settings, sizeof settings);
     context->Unmap(constants.get(), 0);
-    context->Draw(6, 0);
+    return drawQuad();
+  }
 
+  std::vector<std::uint8_t> drawQuad()
+  {
+    context->Draw(6, 0);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
     context->CopyResource(staging.get(), target.get());
     EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
     std::vector<std::uint8_t> pixels(side * side * 4);
@@ -246,6 +251,22 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
 
   expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another outcome");
   EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 2);
+}
+
+TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
+{
+  const Settings green = settings(1.0f, 0.0f, 2, 3);
+  const D3D11_BUFFER_DESC stagingDesc{sizeof(Settings), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0, 0};
+  const D3D11_SUBRESOURCE_DATA greenData{&green, 0, 0};
+  Ref<ID3D11Buffer> source =
+    make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&stagingDesc, &greenData, out); });
+  const D3D11_BUFFER_DESC defaultDesc{sizeof(Settings), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+  Ref<ID3D11Buffer> copied =
+    make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&defaultDesc, nullptr, out); });
+  context->CopyResource(copied.get(), source.get());
+  ID3D11Buffer* buffers[] = {copied.get()};
+  context->PSSetConstantBuffers(0, 1, buffers);
+  expectPixel(drawQuad(), 40, {0, 255, 0, 191}, "copied constants");
 }
 
 TEST_F(UniformBranches, AVariantThatFailsToBuildIsReportedOnceAndNotTriedAgain)

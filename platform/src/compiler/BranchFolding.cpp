@@ -18,7 +18,8 @@ constexpr std::size_t headerWords = 5;
 std::vector<std::uint32_t> run(spvtools::Optimizer& optimizer, const std::vector<std::uint32_t>& module)
 {
   optimizer.SetMessageConsumer([](spv_message_level_t, const char*, const spv_position_t&, const char*) {});
-  // The compiler's SPIR-V of HLSL is valid only once it is legalized, which these passes do.
+  // No validation: the compiler's SPIR-V of HLSL is valid only once legalized, which inlining
+  // and the passes after it do.
   spvtools::OptimizerOptions options;
   options.set_run_validator(false);
   std::vector<std::uint32_t> result;

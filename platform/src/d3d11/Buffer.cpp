@@ -147,7 +147,14 @@ void Buffer::copyFrom(const Buffer& source)
     glGetNamedBufferSubData(sourceName, 0, desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
-  if (!constantShadow.empty())
+  // Constants come from the processor's copy of the source where there is one.
+  if (constantShadow.empty())
+    return;
+  if (!source.constantShadow.empty())
+    constantShadow = source.constantShadow;
+  else if (!source.stagingBytes.empty())
+    constantShadow = source.stagingBytes;
+  else
     glGetNamedBufferSubData(name, 0, desc.ByteWidth, constantShadow.data());
 }
 

@@ -6,12 +6,11 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include <d3d11.h>
-
-#include <memory>
 
 #include "compiler/FoldableShader.h"
 #include "d3d11/ComRef.h"

@@ -24,7 +24,8 @@ struct Releaser
 template <class T>
 using Ref = std::unique_ptr<T, Releaser>;
 
-// A chain of ifs in a called function, a switch, and a condition that joins a uniform to a varying.
+// A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
+// and a condition reached only behind another.
 const char* const branchingProgram = R"(
 cbuffer Settings : register(b0) { float4 values; int4 choices; };
 struct V { float2 pos : POSITION; };
@@ -52,6 +53,11 @@ float4 ps(P input) : SV_TARGET
     }
     if (values.y > 0.5 && input.pos.x < 32.0)
         colour = float3(1, 1, 1);
+    if (values.z > 0.5)
+    {
+        if (choices.z == 4)
+            colour *= 0.5;
+    }
     return float4(colour, alpha);
 }
 )";
@@ -183,9 +189,9 @@ protected:
     return pixels;
   }
 
-  static Settings settings(float scale, float flag, int mode, int choice)
+  static Settings settings(float scale, float flag, int mode, int choice, float dim = 0.0f, int dimmer = 0)
   {
-    return {{scale, flag, 0, 0}, {mode, choice, 0, 0}};
+    return {{scale, flag, dim, 0}, {mode, choice, dimmer, 0}};
   }
 
   Ref<ID3D11Device> device;
@@ -247,10 +253,15 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
   for (float scale : {0.2f, 0.4f, 0.6f, 0.8f})
     expectPixel(draw(settings(scale, 0.0f, 1, 0)), 40, {static_cast<int>(scale * 255 + 0.5f), 0, 0, 64},
                 "scale " + std::to_string(scale));
+  // The inner condition is not reached: its outcome does not tell variants apart.
+  for (int dimmer : {4, 7})
+    expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 0.0f, dimmer)), 40, {255, 0, 0, 64},
+                "dimmer " + std::to_string(dimmer) + " behind an untaken branch");
   EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 1);
 
-  expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another outcome");
-  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 2);
+  expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 1.0f, 4)), 40, {128, 0, 0, 64}, "dimmed");
+  expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another colour");
+  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 3);
 }
 
 TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)

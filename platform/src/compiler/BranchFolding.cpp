@@ -5,14 +5,14 @@
 #include <tuple>
 
 #include <spirv-tools/optimizer.hpp>
-#include <spirv_cross/spirv.h>
+
+#include "compiler/SpirvModule.h"
 
 namespace standin
 {
 namespace
 {
 constexpr std::size_t boundWord = 3;
-constexpr std::size_t headerWords = 5;
 
 // Runs the passes registered on `optimizer`; empty when one fails.
 std::vector<std::uint32_t> run(spvtools::Optimizer& optimizer, const std::vector<std::uint32_t>& module)
@@ -34,11 +34,11 @@ class Constants
 public:
   explicit Constants(const std::vector<std::uint32_t>& module) : bound(module[boundWord])
   {
-    for (std::size_t offset = headerWords; offset < module.size();)
+    for (std::size_t offset = spirvHeaderWords; offset < module.size();)
     {
       const std::uint32_t* instruction = &module[offset];
-      const std::uint32_t length = instruction[0] >> 16;
-      const auto op = static_cast<SpvOp>(instruction[0] & 0xffffu);
+      const std::uint32_t length = lengthOf(instruction);
+      const SpvOp op = opcodeOf(instruction);
       if (length == 0)
         break;
       if (op == SpvOpFunction && !firstFunction)
@@ -103,7 +103,7 @@ std::uint32_t selectorFor(const UniformCondition& condition, std::uint32_t outco
 
 std::vector<std::uint32_t> inlineForFolding(const std::vector<std::uint32_t>& module)
 {
-  if (module.size() <= headerWords)
+  if (module.size() <= spirvHeaderWords)
     return {};
   spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
   optimizer.RegisterPass(spvtools::CreateWrapOpKillPass())
@@ -124,13 +124,16 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
                                           const std::vector<UniformCondition>& conditions,
                                           const std::uint32_t* outcomes)
 {
-  if (prepared.size() <= headerWords)
+  if (prepared.size() <= spirvHeaderWords)
     return {};
   std::vector<std::uint32_t> module = prepared;
   Constants constants(module);
   for (std::size_t i = 0; i < conditions.size(); ++i)
   {
     const UniformCondition& condition = conditions[i];
+    // Left as it is: its guard's branch is folded, and the code it sits in goes with it.
+    if (outcomes[i] == notReached)
+      continue;
     // The condition operand: after the opcode word, or after the result type and id of OpSelect.
     const std::size_t operand = condition.instruction + (condition.kind == ConditionKind::select ? 3 : 1);
     if (operand >= module.size())

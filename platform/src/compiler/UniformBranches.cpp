@@ -4,14 +4,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <map>
-#include <string>
 #include <unordered_map>
-#include <unordered_set>
 
-#define SPV_ENABLE_UTILITY_CODE
 #include <spirv_cross/GLSL.std.450.h>
-#include <spirv_cross/spirv.h>
+
+#include "compiler/ControlFlow.h"
+#include "compiler/SpirvModule.h"
 
 namespace standin
 {
@@ -27,7 +25,6 @@ enum class Scalar : std::uint8_t
 
 // Deeper expressions are left to the GPU; no shader this platform compiles comes near it.
 constexpr int maxDepth = 200;
-constexpr std::uint32_t headerWords = 5;
 
 float asFloat(std::uint32_t bits)
 {
@@ -41,120 +38,6 @@ std::uint32_t bitsOf(float value)
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
-}
-
-SpvOp opcodeOf(const std::uint32_t* instruction)
-{
-  return static_cast<SpvOp>(instruction[0] & 0xffffu);
-}
-
-std::uint32_t lengthOf(const std::uint32_t* instruction)
-{
-  return instruction[0] >> 16;
-}
-
-// The facts of a module the search needs: where each id is defined, the uniform block layout
-// and the places that branch or select.
-struct Module
-{
-  explicit Module(const std::vector<std::uint32_t>& words);
-
-  const std::uint32_t* definition(std::uint32_t id) const
-  {
-    const auto found = definitions.find(id);
-    return found == definitions.end() ? nullptr : &words[found->second];
-  }
-  // The value of an integer scalar constant.
-  bool integerConstant(std::uint32_t id, std::uint32_t& value) const;
-
-  const std::vector<std::uint32_t>& words;
-  bool valid = false;
-  std::uint32_t glslStd450 = 0;
-  std::unordered_map<std::uint32_t, std::uint32_t> definitions; // id to word offset
-  std::unordered_map<std::uint32_t, std::uint32_t> bindings;    // variable to binding
-  std::unordered_set<std::uint32_t> blocks;                     // struct types decorated Block
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::uint32_t> memberOffsets;
-  std::unordered_map<std::uint32_t, std::uint32_t> arrayStrides;
-  std::vector<std::uint32_t> sites; // offsets of OpBranchConditional, OpSwitch and OpSelect
-};
-
-std::string literalString(const std::uint32_t* words, std::uint32_t count)
-{
-  std::string text;
-  for (std::uint32_t i = 0; i < count; ++i)
-    for (int byte = 0; byte < 4; ++byte)
-    {
-      const char c = static_cast<char>((words[i] >> (8 * byte)) & 0xffu);
-      if (c == '\0')
-        return text;
-      text += c;
-    }
-  return text;
-}
-
-Module::Module(const std::vector<std::uint32_t>& moduleWords) : words(moduleWords)
-{
-  if (words.size() < headerWords || words[0] != SpvMagicNumber)
-    return;
-  for (std::size_t offset = headerWords; offset < words.size();)
-  {
-    const std::uint32_t* instruction = &words[offset];
-    const std::uint32_t length = lengthOf(instruction);
-    if (length == 0 || length > words.size() - offset)
-      return;
-    const SpvOp op = opcodeOf(instruction);
-    bool hasResult = false;
-    bool hasType = false;
-    SpvHasResultAndType(op, &hasResult, &hasType);
-    const std::uint32_t resultWord = hasType ? 2 : 1;
-    if (hasResult && length > resultWord)
-      definitions[instruction[resultWord]] = static_cast<std::uint32_t>(offset);
-
-    switch (op)
-    {
-    case SpvOpExtInstImport:
-      if (literalString(instruction + 2, length - 2) == "GLSL.std.450")
-        glslStd450 = instruction[1];
-      break;
-    case SpvOpDecorate:
-      if (length >= 3 && instruction[2] == SpvDecorationBlock)
-        blocks.insert(instruction[1]);
-      else if (length >= 4 && instruction[2] == SpvDecorationBinding)
-        bindings[instruction[1]] = instruction[3];
-      else if (length >= 4 && instruction[2] == SpvDecorationArrayStride)
-        arrayStrides[instruction[1]] = instruction[3];
-      break;
-    case SpvOpMemberDecorate:
-      if (length >= 5 && instruction[3] == SpvDecorationOffset)
-        memberOffsets[{instruction[1], instruction[2]}] = instruction[4];
-      break;
-    case SpvOpBranchConditional:
-    case SpvOpSwitch:
-      if (length >= 3)
-        sites.push_back(static_cast<std::uint32_t>(offset));
-      break;
-    case SpvOpSelect:
-      if (length == 6)
-        sites.push_back(static_cast<std::uint32_t>(offset));
-      break;
-    default:
-      break;
-    }
-    offset += length;
-  }
-  valid = true;
-}
-
-bool Module::integerConstant(std::uint32_t id, std::uint32_t& value) const
-{
-  const std::uint32_t* constant = definition(id);
-  if (!constant || opcodeOf(constant) != SpvOpConstant || lengthOf(constant) != 4)
-    return false;
-  const std::uint32_t* type = definition(constant[1]);
-  if (!type || opcodeOf(type) != SpvOpTypeInt || type[2] != 32)
-    return false;
-  value = constant[3];
-  return true;
 }
 } // namespace
 
@@ -367,7 +250,7 @@ bool applyScalar(const Node& node, const std::uint32_t* x, std::uint32_t& r)
 class Builder
 {
 public:
-  Builder(const Module& module, std::vector<Node>& nodes) : module(module), nodes(nodes) {}
+  Builder(const SpirvModule& module, std::vector<Node>& nodes) : module(module), nodes(nodes) {}
 
   // The node for `id`, or -1 when its value is not a pure function of uniform block contents.
   long build(std::uint32_t id, int depth = 0);
@@ -386,7 +269,7 @@ private:
   bool locate(std::uint32_t pointer, std::uint32_t& binding, std::uint32_t& offset, std::uint32_t& type,
               int depth) const;
 
-  const Module& module;
+  const SpirvModule& module;
   std::vector<Node>& nodes;
   std::vector<bool> readsUniform;
   std::unordered_map<std::uint32_t, long> memo;
@@ -511,6 +394,7 @@ long Builder::make(std::uint32_t id, int depth)
   case SpvOpConstantTrue:
   case SpvOpConstantFalse:
     node.op = SpvOpConstant;
+    node.constant.known = true;
     node.constant.bits[0] = fromBool(op == SpvOpConstantTrue);
     return add(node, false);
   case SpvOpConstant:
@@ -518,9 +402,11 @@ long Builder::make(std::uint32_t id, int depth)
       return -1;
     node.op = SpvOpConstant;
     node.constant.bits[0] = instruction[3];
+    node.constant.known = true;
     return add(node, false);
   case SpvOpConstantNull:
     node.op = SpvOpConstant;
+    node.constant.known = true;
     return add(node, false);
   case SpvOpConstantComposite:
     if (length != 3 + node.components)
@@ -533,6 +419,7 @@ long Builder::make(std::uint32_t id, int depth)
       node.constant.bits[i] = nodes[part].constant.bits[0];
     }
     node.op = SpvOpConstant;
+    node.constant.known = true;
     return add(node, false);
   case SpvOpLoad: {
     std::uint32_t type = 0;
@@ -651,7 +538,7 @@ std::size_t UniformBranches::scratchSize() const
 UniformBranches UniformBranches::find(const std::vector<std::uint32_t>& words)
 {
   UniformBranches result;
-  const Module module(words);
+  const SpirvModule module(words);
   if (!module.valid)
     return result;
 
@@ -676,7 +563,7 @@ UniformBranches UniformBranches::find(const std::vector<std::uint32_t>& words)
       condition.kind = ConditionKind::choice;
       value = instruction[1];
       // Pairs of a 32-bit literal and a label follow the default label.
-      if ((lengthOf(instruction) - 3) % 2 != 0)
+      if (module.caseLiteralWords(site) != 1)
         continue;
       for (std::uint32_t i = 3; i < lengthOf(instruction); i += 2)
         condition.caseLiterals.push_back(instruction[i]);
@@ -717,6 +604,21 @@ UniformBranches UniformBranches::find(const std::vector<std::uint32_t>& words)
   }
   for (UniformCondition& condition : result.found)
     condition.node = renumbered[condition.node];
+
+  // The outcomes of earlier conditions that each condition is reached behind.
+  const ControlFlow flow(module);
+  std::unordered_map<std::uint32_t, std::uint32_t> conditionAt;
+  for (std::uint32_t c = 0; c < result.found.size(); ++c)
+  {
+    UniformCondition& condition = result.found[c];
+    for (const ControlFlow::Requirement& requirement : flow.requirementsOf(condition.instruction))
+    {
+      const auto earlier = conditionAt.find(requirement.site);
+      if (earlier != conditionAt.end())
+        condition.guards.push_back({earlier->second, requirement.outcome});
+    }
+    conditionAt[condition.instruction] = c;
+  }
   return result;
 }
 
@@ -729,6 +631,11 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
     UniformValue& out = scratch[n];
     auto operand = [&](std::uint32_t k) -> const UniformValue& { return scratch[node.operands[k]]; };
     auto width = [&](std::uint32_t k) { return nodes[node.operands[k]].components; };
+    out.known = true;
+    for (std::uint32_t k = 0; k < node.operandCount; ++k)
+      out.known = out.known && operand(k).known;
+    if (!out.known)
+      continue;
     switch (node.op)
     {
     case SpvOpConstant:
@@ -738,8 +645,9 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
       const std::uint32_t binding = node.literals[0];
       const std::size_t offset = node.literals[1];
       const std::size_t bytes = node.components * sizeof(std::uint32_t);
-      if (binding >= bufferCount || !buffers[binding].data || buffers[binding].size < offset + bytes)
-        return false;
+      out.known = binding < bufferCount && buffers[binding].data && buffers[binding].size >= offset + bytes;
+      if (!out.known)
+        continue;
       std::memcpy(out.bits, buffers[binding].data + offset, bytes);
       if (node.scalar == Scalar::boolean)
         for (std::uint32_t i = 0; i < node.components; ++i)
@@ -790,32 +698,34 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
     }
     // Componentwise: a scalar operand (the scalar of OpVectorTimesScalar, a scalar condition)
     // serves every component.
-    for (std::uint32_t i = 0; i < node.components; ++i)
+    for (std::uint32_t i = 0; i < node.components && out.known; ++i)
     {
       std::uint32_t x[4] = {};
       for (std::uint32_t k = 0; k < node.operandCount; ++k)
         x[k] = operand(k).bits[width(k) == 1 ? 0 : i];
-      if (!applyScalar(node, x, out.bits[i]))
-        return false;
+      out.known = applyScalar(node, x, out.bits[i]);
     }
   }
 
   for (std::size_t c = 0; c < found.size(); ++c)
   {
     const UniformCondition& condition = found[c];
-    const std::uint32_t value = scratch[condition.node].bits[0];
-    if (condition.kind != ConditionKind::choice)
+    const bool reached = std::all_of(condition.guards.begin(), condition.guards.end(),
+                                     [&](const Guard& guard) { return outcomes[guard.condition] == guard.outcome; });
+    const UniformValue& value = scratch[condition.node];
+    if (!reached)
+      outcomes[c] = notReached;
+    else if (!value.known)
+      return false;
+    else if (condition.kind != ConditionKind::choice)
+      outcomes[c] = value.bits[0];
+    else
     {
-      outcomes[c] = value;
-      continue;
+      const auto match = std::find(condition.caseLiterals.begin(), condition.caseLiterals.end(), value.bits[0]);
+      outcomes[c] = match == condition.caseLiterals.end()
+                      ? 0
+                      : static_cast<std::uint32_t>(match - condition.caseLiterals.begin() + 1);
     }
-    outcomes[c] = 0;
-    for (std::size_t i = 0; i < condition.caseLiterals.size(); ++i)
-      if (condition.caseLiterals[i] == value)
-      {
-        outcomes[c] = static_cast<std::uint32_t>(i + 1);
-        break;
-      }
   }
   return true;
 }

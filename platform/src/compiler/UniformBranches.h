@@ -17,10 +17,22 @@ struct ConstantBytes
   std::size_t size = 0;
 };
 
-// A scalar or vector of up to four 32-bit numbers or booleans (0 or 1).
+// A scalar or vector of up to four 32-bit numbers or booleans (0 or 1); not known when it has no
+// exact value (a division by zero, say) or reads constants that are not bound.
 struct UniformValue
 {
   std::uint32_t bits[4];
+  bool known;
+};
+
+// The outcome of a condition whose instruction does not run, given the outcomes before it.
+constexpr std::uint32_t notReached = 0xffffffffu;
+
+// An outcome of an earlier condition that must have been taken for a condition to be reached.
+struct Guard
+{
+  std::uint32_t condition; // index among the conditions
+  std::uint32_t outcome;
 };
 
 enum class ConditionKind
@@ -37,6 +49,7 @@ struct UniformCondition
   std::uint32_t valueType = 0;   // id of the condition's type (bool, or the selector's integer type)
   std::uint32_t node = 0;        // the evaluator's node for the condition
   std::vector<std::uint32_t> caseLiterals; // OpSwitch only, in the order of its cases
+  std::vector<Guard> guards;
 };
 
 class UniformBranches
@@ -57,9 +70,9 @@ public:
   // Values `evaluate` needs room for.
   std::size_t scratchSize() const;
 
-  // Writes one outcome per condition. `buffers[b]` holds the bytes bound to binding b. False when
-  // a buffer read is missing or too short, or a value has no exact result (an integer division by
-  // zero, a conversion out of range): such a draw is not specialised.
+  // Writes one outcome per condition: notReached for a condition behind an outcome not taken, so
+  // that it does not tell variants apart. `buffers[b]` holds the bytes bound to binding b. False
+  // when a condition that is reached has no known value: such a draw is not specialised.
   bool evaluate(const ConstantBytes* buffers, std::size_t bufferCount, UniformValue* scratch,
                 std::uint32_t* outcomes) const;
 

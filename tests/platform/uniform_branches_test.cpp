@@ -1,4 +1,4 @@
-// Pixel programs specialised at each draw for the outcomes of their uniform branches: the same
+// Pixel programs tailored at each draw to the outcomes of their uniform branches: the same
 // pixels as the shader as compiled, one variant per set of outcomes, and a variant that cannot
 // be built leaves the shader as compiled drawing.
 #include <d3d11.h>

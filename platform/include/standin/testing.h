@@ -34,7 +34,7 @@ STANDIN_API std::vector<std::string> stopJournal();
 using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
 STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
 
-// Pixel programs specialised for the outcomes of their uniform branches at each draw (on by
+// Pixel programs tailored to the outcomes of their uniform branches at each draw (on by
 // default); off, every draw uses the program as compiled. Variants built so far stay cached.
 STANDIN_API void setBranchFolding(bool on);
 // Program variants built in this process so far, counting those that failed to build.

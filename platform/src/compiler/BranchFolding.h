@@ -1,4 +1,4 @@
-// Specialising SPIR-V for known outcomes of its uniform branches, with spirv-opt.
+// Tailoring SPIR-V to known outcomes of its uniform branches, with spirv-opt.
 #pragma once
 
 #include <cstdint>

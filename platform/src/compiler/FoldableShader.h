@@ -1,4 +1,4 @@
-// A shader's SPIR-V made ready for specialising on its uniform branches, and the GLSL of the
+// A shader's SPIR-V made ready for tailoring to its uniform branches, and the GLSL of the
 // variants made from it. Shared by every shader object made from the same code in the process,
 // as a driver's shader cache is, so that creating the same shader again costs no optimizer run.
 #pragma once

@@ -40,7 +40,7 @@ struct ShaderCode
   unsigned modelMinor = 0;
   std::vector<ShaderInput> inputs;
   std::vector<ShaderTexture> textures;
-  // The SPIR-V the GLSL was made from: the device builds specialised variants of it.
+  // The SPIR-V the GLSL was made from: the device builds tailored variants of it.
   std::vector<std::uint32_t> spirv;
   std::string glsl;
 };

@@ -1,4 +1,4 @@
-// The facts of a SPIR-V module that specialising it needs: where each id is defined, the layout of
+// The facts of a SPIR-V module that tailoring it needs: where each id is defined, the layout of
 // its uniform blocks, and the places that branch or select. The words must outlive it.
 #pragma once
 

@@ -1,6 +1,6 @@
 // Branch conditions of a shader module that depend only on the contents of its uniform blocks,
 // and a small evaluator that works out from the bytes of the bound constant buffers which way
-// each of them goes, as a driver does before it specialises a program.
+// each of them goes, as a driver does before it tailors a program.
 #pragma once
 
 #include <cstddef>
@@ -72,7 +72,7 @@ public:
 
   // Writes one outcome per condition: notReached for a condition behind an outcome not taken, so
   // that it does not tell variants apart. `buffers[b]` holds the bytes bound to binding b. False
-  // when a condition that is reached has no known value: such a draw is not specialised.
+  // when a condition that is reached has no known value: such a draw is not tailored.
   bool evaluate(const ConstantBytes* buffers, std::size_t bufferCount, UniformValue* scratch,
                 std::uint32_t* outcomes) const;
 

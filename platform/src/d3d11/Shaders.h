@@ -39,7 +39,7 @@ public:
     GLuint program = 0; // 0 when the stages do not link
     const std::vector<ShaderTexture>* textures = nullptr;
   };
-  // The program that draws with `vertexShader`: a variant specialised for the bound constants
+  // The program that draws with `vertexShader`: a variant tailored to the bound constants
   // when there is one, the shader as compiled otherwise.
   Linked linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants);
 

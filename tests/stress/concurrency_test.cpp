@@ -53,8 +53,18 @@ struct KodiSerialisation
   std::mutex stores;
 };
 
+// The presets change thousands of times a second here, so nearly every frame meets branch
+// outcomes that the Direct3D layer has built no program variant for yet; building them (slower
+// still under the sanitizers) would crowd out the frames this test is about.
+struct ProgramsAsCompiled
+{
+  ProgramsAsCompiled() { standin::setBranchFolding(false); }
+  ~ProgramsAsCompiled() { standin::setBranchFolding(true); }
+};
+
 TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
 {
+  const ProgramsAsCompiled programs;
   SceneUploads uploads;
   Harness harness(24, 16);
   harness.create();

@@ -112,13 +112,13 @@ const char* const faultableCalls[] = {"D3DCompile",        "CreateVertexShader",
                                       "CreateBlendState",  "CreateRasterizerState",    "CreateDepthStencilState",
                                       "Map"};
 
-void checkLastFrame()
+// Every scene block the add-on uploads, checked as the stand-in unmaps it.
+void checkScene(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
 {
-  Scene scene;
-  const std::vector<unsigned char> bytes = standin::lastUpload(sizeof(scene));
-  if (bytes.size() != sizeof(scene))
+  if (byteWidth != sizeof(Scene))
     return;
-  std::memcpy(&scene, bytes.data(), sizeof(scene));
+  Scene scene;
+  std::memcpy(&scene, bytes, sizeof(scene));
   auto unit = [](float value) { return value >= 0.0f && value <= 1.0f; };
   for (float value : scene.audio)
     require(unit(value));
@@ -179,7 +179,6 @@ void run(Fixture& fixture, Input& input)
     case 4:
     case 5:
       host.render();
-      checkLastFrame();
       break;
     case 6: {
       const int index = input.small();
@@ -243,6 +242,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   static host::KodiHost keepLoaded(ORVANE_ADDON_DIR);
   fixture();
+  standin::setConstantBufferHook(&checkScene);
   return 0;
 }
 

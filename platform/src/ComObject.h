@@ -2,9 +2,10 @@
 #pragma once
 
 #include <atomic>
-#include <vector>
 
 #include <windows.h>
+
+struct ID3D11Buffer;
 
 namespace standin
 {
@@ -12,7 +13,9 @@ namespace standin
 void countObject(const char* interfaceName, int delta);
 bool shouldFail(const char* operation);
 void journal(const char* call);
-void recordUpload(std::vector<unsigned char> bytes);
+void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
+bool branchFoldingOn();
+void countVariantBuilt();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "ComObject.h"
+#include "d3d11/Device.h"
+#include "d3d11/Gl.h"
 
 namespace standin
 {
@@ -17,7 +19,11 @@ std::atomic<bool> faultsArmed{false};
 // Read without the lock on every context call, so that a journal that is off costs one load.
 std::atomic<bool> journalOn{false};
 std::vector<std::string> entries;
-std::map<unsigned, std::vector<unsigned char>> uploads; // by buffer size
+// Read without the lock on every Unmap of a constant buffer.
+std::atomic<ConstantBufferHook> constantHook{nullptr};
+// Read without the lock at every draw of a shader with uniform branches.
+std::atomic<bool> folding{true};
+std::atomic<int> variantsBuilt{0};
 } // namespace
 
 void countObject(const char* interfaceName, int delta)
@@ -103,18 +109,46 @@ void journal(const char* call)
     entries.emplace_back(call);
 }
 
-void recordUpload(std::vector<unsigned char> bytes)
+void setConstantBufferHook(ConstantBufferHook hook)
 {
-  std::lock_guard<std::mutex> guard(lock);
-  const auto size = static_cast<unsigned>(bytes.size());
-  uploads[size] = std::move(bytes);
+  constantHook.store(hook);
 }
 
-std::vector<unsigned char> lastUpload(unsigned byteWidth)
+void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth)
 {
-  std::lock_guard<std::mutex> guard(lock);
-  const auto found = uploads.find(byteWidth);
-  return found == uploads.end() ? std::vector<unsigned char>() : found->second;
+  if (const ConstantBufferHook hook = constantHook.load(std::memory_order_relaxed))
+    hook(buffer, bytes, byteWidth);
+}
+
+void setBranchFolding(bool on)
+{
+  folding.store(on);
+}
+
+bool branchFoldingOn()
+{
+  return folding.load(std::memory_order_relaxed);
+}
+
+int programVariantsBuilt()
+{
+  return variantsBuilt.load();
+}
+
+void countVariantBuilt()
+{
+  ++variantsBuilt;
+}
+
+void finishGpuWork(ID3D11DeviceContext* context)
+{
+  if (!context)
+    return;
+  ID3D11Device* device = nullptr;
+  context->GetDevice(&device);
+  static_cast<Device*>(device)->makeCurrent();
+  glFinish();
+  device->Release();
 }
 
 } // namespace standin

@@ -2,25 +2,21 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <thread>
 
 #include "Harness.h"
 #include "reference/SceneReference.h"
+#include "support/SceneUploads.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 
-reference::SceneInputs lastScene()
+reference::SceneInputs lastScene(const SceneUploads& uploads)
 {
-  reference::SceneInputs scene;
-  const std::vector<unsigned char> bytes = standin::lastUpload(sizeof(scene));
-  EXPECT_EQ(bytes.size(), sizeof(scene));
-  if (bytes.size() == sizeof(scene))
-    std::memcpy(&scene, bytes.data(), sizeof(scene));
-  return scene;
+  EXPECT_TRUE(uploads.last().has_value());
+  return uploads.lastAs<reference::SceneInputs>();
 }
 
 std::vector<float> toneBlock(int frames, int channels)
@@ -34,6 +30,7 @@ std::vector<float> toneBlock(int frames, int channels)
 
 TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
 {
+  SceneUploads uploads;
   Harness harness(32, 18);
   harness.host.settings["preset"] = 3;
   harness.create();
@@ -48,7 +45,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
     harness.host.advanceClock(std::chrono::milliseconds(45));
     harness.host.render();
   }
-  const reference::SceneInputs before = lastScene();
+  const reference::SceneInputs before = lastScene(uploads);
   ASSERT_GT(before.audio[0], 0.0f);
   ASSERT_GT(before.memory[0][0], 0.0f);
   ASSERT_GT(before.screen[2], 0.5f);
@@ -58,7 +55,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
   harness.host.advanceClock(std::chrono::milliseconds(30));
   harness.host.render();
 
-  const reference::SceneInputs after = lastScene();
+  const reference::SceneInputs after = lastScene(uploads);
   // The scene clock restarted and advanced by one delta measured from the restart (30 ms), not
   // from the frame before it (70 ms).
   EXPECT_NEAR(after.screen[2], 0.030f, 1e-6f);
@@ -76,6 +73,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
 
 TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
 {
+  SceneUploads uploads;
   Harness harness(32, 18);
   harness.host.settings["preset"] = 3;
   harness.create();
@@ -102,7 +100,7 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
   {
     harness.host.render();
     ++frames;
-    const reference::SceneInputs scene = lastScene();
+    const reference::SceneInputs scene = lastScene(uploads);
     ASSERT_GE(scene.screen[2], 0.0f);
     for (int i = 0; i < 4; ++i)
     {

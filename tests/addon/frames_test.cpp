@@ -1,13 +1,13 @@
 // Whole frames drawn by the add-on through the host, compared at probe pixels with an
 // independent evaluation of the scene formulas for the constants the add-on uploaded.
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #include <png.h>
 
 #include "Harness.h"
 #include "reference/SceneReference.h"
+#include "support/SceneUploads.h"
 
 namespace
 {
@@ -38,14 +38,10 @@ Emblem loadIcon()
   return emblem;
 }
 
-reference::SceneInputs lastSceneUpload()
+reference::SceneInputs lastSceneUpload(const SceneUploads& uploads)
 {
-  const std::vector<unsigned char> bytes = standin::lastUpload(560);
-  reference::SceneInputs inputs;
-  EXPECT_EQ(bytes.size(), sizeof(inputs));
-  if (bytes.size() == sizeof(inputs))
-    std::memcpy(&inputs, bytes.data(), sizeof(inputs));
-  return inputs;
+  EXPECT_TRUE(uploads.last().has_value());
+  return uploads.lastAs<reference::SceneInputs>();
 }
 
 // A bass-and-mids test tone, so the levels, the transient and the memory are not all zero.
@@ -98,6 +94,7 @@ class Frames : public ::testing::Test
 protected:
   void SetUp() override { ASSERT_FALSE(emblem.rgba.empty()); }
   Emblem emblem = loadIcon();
+  SceneUploads uploads;
 };
 
 TEST_F(Frames, EveryScenePresetMatchesItsFormulas)
@@ -114,7 +111,7 @@ TEST_F(Frames, EveryScenePresetMatchesItsFormulas)
       feedAudio(harness.host, 3);
       harness.host.render();
     }
-    const reference::SceneInputs scene = lastSceneUpload();
+    const reference::SceneInputs scene = lastSceneUpload(uploads);
     EXPECT_EQ(scene.screen[3], static_cast<float>(preset));
     EXPECT_EQ(scene.transition[1], 1.0f);
     EXPECT_GT(scene.audio[0], 0.0f);
@@ -156,7 +153,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
 
   ASSERT_TRUE(harness.host.loadPreset(4));
   harness.host.render();
-  reference::SceneInputs scene = lastSceneUpload();
+  reference::SceneInputs scene = lastSceneUpload(uploads);
   EXPECT_EQ(scene.screen[3], 4.0f);
   EXPECT_EQ(scene.transition[0], 1.0f);
   EXPECT_GT(scene.transition[1], 0.0f);
@@ -166,7 +163,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
   // To preset 0: the flat background at once, though the fade still runs.
   ASSERT_TRUE(harness.host.loadPreset(0));
   harness.host.render();
-  scene = lastSceneUpload();
+  scene = lastSceneUpload(uploads);
   EXPECT_LT(scene.transition[1], 1.0f);
   const host::Image flat = harness.target.read();
   EXPECT_EQ(flat.pixel(3, 3)[2], toByte(quadColour[2]));
@@ -174,7 +171,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
   // From preset 0: the new scene at once.
   ASSERT_TRUE(harness.host.loadPreset(3));
   harness.host.render();
-  scene = lastSceneUpload();
+  scene = lastSceneUpload(uploads);
   EXPECT_EQ(scene.transition[0], 0.0f);
   expectMatchesReference(harness.target.read(), scene, emblem, 0, 0, 192, 108);
   harness.host.stop();
@@ -190,7 +187,7 @@ TEST_F(Frames, AnOffsetDrawingAreaIsDrawnOnlyThereWithTheSceneCentred)
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
   harness.host.render();
   const host::Image frame = harness.target.read();
-  const reference::SceneInputs scene = lastSceneUpload();
+  const reference::SceneInputs scene = lastSceneUpload(uploads);
   EXPECT_EQ(scene.transition[2], static_cast<float>(x));
   EXPECT_EQ(scene.transition[3], static_cast<float>(y));
 
@@ -222,7 +219,7 @@ TEST_F(Frames, TheCentrePixelOfAnOddAreaTakesTheGuardedAngle)
     if (preset == 1)
       feedAudio(harness.host, 3);
     harness.host.render();
-    const reference::SceneInputs scene = lastSceneUpload();
+    const reference::SceneInputs scene = lastSceneUpload(uploads);
     const reference::Rgba expected = reference::quadPixel(scene, emblem.image(), 16, 9, {});
     const host::Image frame = harness.target.read();
     const std::uint8_t* centre = frame.pixel(16, 9);

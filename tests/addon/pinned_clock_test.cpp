@@ -1,28 +1,27 @@
 // The host can hold the add-on's clock still, so a frame's scene clock is exactly what the host
 // says and two runs of the same calls draw the same pixels, however long drawing takes.
 #include <chrono>
-#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "Harness.h"
+#include "support/SceneUploads.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
-float sceneClock()
+float sceneClock(const SceneUploads& uploads)
 {
-  const std::vector<unsigned char> bytes = standin::lastUpload(560);
-  float clock = -1.0f;
-  if (bytes.size() == 560)
-    std::memcpy(&clock, bytes.data() + 2 * sizeof(float), sizeof clock);
-  return clock;
+  const std::optional<Scene> scene = uploads.last();
+  return scene ? scene->screen[2] : -1.0f;
 }
 
 std::vector<std::uint8_t> playAndDraw(int preset, std::vector<float>& clocks)
 {
+  SceneUploads uploads;
   Harness harness(48, 27);
   harness.host.settings["preset"] = preset;
   harness.create();
@@ -39,7 +38,7 @@ std::vector<std::uint8_t> playAndDraw(int preset, std::vector<float>& clocks)
     std::this_thread::sleep_for(std::chrono::milliseconds(frame % 3));
     harness.target.bind();
     harness.host.render();
-    clocks.push_back(sceneClock());
+    clocks.push_back(sceneClock(uploads));
   }
   std::vector<std::uint8_t> pixels = harness.target.read().rgba;
   harness.host.stop();
@@ -72,14 +71,15 @@ TEST(PinnedClock, RealTimeComesBackWithTheNextHost)
     harness.host.render();
     harness.host.stop();
   }
+  SceneUploads uploads;
   Harness harness(8, 8);
   harness.create();
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
   harness.host.render();
-  const float before = sceneClock();
+  const float before = sceneClock(uploads);
   std::this_thread::sleep_for(30ms);
   harness.host.render();
-  EXPECT_GE(sceneClock() - before, 0.029f);
+  EXPECT_GE(sceneClock(uploads) - before, 0.029f);
   harness.host.stop();
 }
 

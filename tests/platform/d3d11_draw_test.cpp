@@ -328,15 +328,20 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
 
 TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
 {
+  // More discarding Maps in one frame than a dynamic buffer keeps copies of.
+  constexpr int columns = 8;
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  upload(rectangle(-1, 1, 0, -1, {255, 0, 0, 255}));
-  context->Draw(6, 0);
-  upload(rectangle(0, 1, 1, -1, {0, 255, 0, 255}));
-  context->Draw(6, 0);
+  for (int column = 0; column < columns; ++column)
+  {
+    const float left = -1.0f + 2.0f * column / columns;
+    upload(rectangle(left, 1, left + 2.0f / columns, -1, {column * 30, 255 - column * 30, 0, 255}));
+    context->Draw(6, 0);
+  }
 
   const auto pixels = readBack();
-  expectNear(at(pixels, 10, 30), red, 0, "left half from the first upload");
-  expectNear(at(pixels, 50, 30), green, 0, "right half from the second upload");
+  for (int column = 0; column < columns; ++column)
+    expectNear(at(pixels, column * side / columns + 4, 30), {column * 30, 255 - column * 30, 0, 255}, 0,
+               ("column " + std::to_string(column)).c_str());
 }
 
 TEST_F(DrawTest, VaryingsPairUpBySemanticNotByOrder)
@@ -575,9 +580,23 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   context->Draw(6, 0);
   expectNear(at(readBack(), 10, 10), {64, 128, 191, 255}, 1, "memory[31]");
 
+  // The hook sees the constants as unmapped, and only constant buffers.
+  static std::vector<std::pair<ID3D11Buffer*, std::vector<float>>> seen;
+  seen.clear();
+  standin::setConstantBufferHook([](ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth) {
+    const auto* floats = static_cast<const float*>(bytes);
+    seen.emplace_back(buffer, std::vector<float>(floats, floats + byteWidth / sizeof(float)));
+  });
   fill({1.0f, 0.0f, 0.0f, 1.0f});
+  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
+  standin::setConstantBufferHook(nullptr);
   context->Draw(6, 0);
   expectNear(at(readBack(), 10, 10), {255, 0, 0, 255}, 1, "memory[31] after a second discarding Map");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].first, constants.get());
+  ASSERT_EQ(seen[0].second.size(), 140u);
+  EXPECT_EQ(seen[0].second[136], 1.0f);
+  EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
 TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)

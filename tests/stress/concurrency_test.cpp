@@ -5,9 +5,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +15,7 @@
 
 #include "addon/Harness.h"
 #include "shaders/Scene.h"
+#include "support/SceneUploads.h"
 
 namespace
 {
@@ -52,8 +53,19 @@ struct KodiSerialisation
   std::mutex stores;
 };
 
+// The presets change thousands of times a second here, so nearly every frame meets branch
+// outcomes that the Direct3D layer has built no program variant for yet; building them (slower
+// still under the sanitizers) would crowd out the frames this test is about.
+struct ProgramsAsCompiled
+{
+  ProgramsAsCompiled() { standin::setBranchFolding(false); }
+  ~ProgramsAsCompiled() { standin::setBranchFolding(true); }
+};
+
 TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
 {
+  const ProgramsAsCompiled programs;
+  SceneUploads uploads;
   Harness harness(24, 16);
   harness.create();
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
@@ -151,14 +163,13 @@ TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
     host.render();
     ++frames;
 
-    Scene scene;
-    const std::vector<unsigned char> bytes = standin::lastUpload(sizeof(scene));
-    if (bytes.size() != sizeof(scene))
+    const std::optional<Scene> uploaded = uploads.last();
+    if (!uploaded)
     {
       ++badLevels;
       continue;
     }
-    std::memcpy(&scene, bytes.data(), sizeof(scene));
+    const Scene& scene = *uploaded;
     bool levelsInRange = true;
     for (float value : scene.audio)
       levelsInRange = levelsInRange && withinUnit(value);

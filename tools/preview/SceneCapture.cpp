@@ -1,20 +1,47 @@
 #include "SceneCapture.h"
 
 #include <cstring>
-#include <vector>
+#include <mutex>
 
 #include "standin/testing.h"
 
 namespace preview
 {
-
-bool lastSceneUpload(float out[sceneFloats])
+namespace
 {
-  const std::vector<unsigned char> bytes = standin::lastUpload(sceneFloats * sizeof(float));
-  if (bytes.size() != sceneFloats * sizeof(float))
-    return false;
-  std::memcpy(out, bytes.data(), bytes.size());
-  return true;
+std::mutex lock;
+Scene captured;
+bool seen = false;
+
+// Constant buffers of the scene block's size are the add-on's scene constants.
+void keep(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
+{
+  if (byteWidth != sizeof(Scene))
+    return;
+  std::lock_guard<std::mutex> guard(lock);
+  std::memcpy(&captured, bytes, sizeof captured);
+  seen = true;
+}
+} // namespace
+
+SceneCapture::SceneCapture()
+{
+  std::lock_guard<std::mutex> guard(lock);
+  seen = false;
+  standin::setConstantBufferHook(&keep);
+}
+
+SceneCapture::~SceneCapture()
+{
+  standin::setConstantBufferHook(nullptr);
+}
+
+bool SceneCapture::latest(float out[sceneFloats]) const
+{
+  std::lock_guard<std::mutex> guard(lock);
+  if (seen)
+    std::memcpy(out, &captured, sizeof captured);
+  return seen;
 }
 
 } // namespace preview

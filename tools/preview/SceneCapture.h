@@ -1,13 +1,24 @@
-// The scene constants that the add-on uploaded for the frame it just rendered.
+// The scene constants the add-on uploads, taken from the Direct3D layer as it unmaps them.
 #pragma once
+
+#include "shaders/Scene.h"
 
 namespace preview
 {
 
-constexpr int sceneFloats = 140; // the 560-byte constant block
+constexpr int sceneFloats = static_cast<int>(sizeof(Scene) / sizeof(float));
 
-// Copies the most recent 560-byte constant upload into `out`; false when the Direct3D layer
-// recorded none.
-bool lastSceneUpload(float out[sceneFloats]);
+// Keeps the latest scene block uploaded while it lives; one capture at a time.
+class SceneCapture
+{
+public:
+  SceneCapture();
+  ~SceneCapture();
+  SceneCapture(const SceneCapture&) = delete;
+  SceneCapture& operator=(const SceneCapture&) = delete;
+
+  // Copies the latest scene block into `out`; false when none was uploaded since the capture began.
+  bool latest(float out[sceneFloats]) const;
+};
 
 } // namespace preview

@@ -54,9 +54,9 @@ std::string SceneDump::jsonLine(int frame, const std::string& file, const float 
 void SceneDump::record(int frame, const std::string& file)
 {
   float scene[sceneFloats];
-  if (!lastSceneUpload(scene))
-    throw Failure(exitFailure, "--dump-scene: the Direct3D 11 layer recorded no upload of the 560-byte scene "
-                               "constants for this frame");
+  if (!capture.latest(scene))
+    throw Failure(exitFailure, "--dump-scene: the Direct3D 11 layer saw no upload of the scene constants for "
+                               "this frame");
   out << jsonLine(frame, file, scene) << '\n';
   if (!out)
     throw Failure(exitFailure, "cannot write the scene dump '" + path + "'");

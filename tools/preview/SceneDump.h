@@ -24,6 +24,7 @@ public:
 private:
   std::string path;
   std::ofstream out;
+  SceneCapture capture;
 };
 
 } // namespace preview

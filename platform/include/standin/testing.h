@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <d3d11.h>
+
 #include "standin/export.h"
 
 namespace standin
@@ -18,6 +20,7 @@ STANDIN_API std::map<std::string, int> census();
 
 // Makes the occurrence-th next call of the named operation fail ("Map", "CreateBuffer",
 // "CreateTexture2D", "D3DCompile", "CoCreateInstance", ...). The call returns E_FAIL.
+// "ProgramVariant" fails the next variant of a pixel program that the process has not built yet.
 STANDIN_API void failCall(const std::string& operation, int occurrence = 1);
 STANDIN_API void clearFaults();
 
@@ -25,9 +28,21 @@ STANDIN_API void clearFaults();
 STANDIN_API void startJournal();
 STANDIN_API std::vector<std::string> stopJournal();
 
-// The bytes most recently written through a Map/Unmap of a buffer of exactly `byteWidth`
-// bytes (empty when there was none), e.g. the 560-byte scene constants of the last frame.
-STANDIN_API std::vector<unsigned char> lastUpload(unsigned byteWidth);
+// Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the
+// processor's side of the mapping) and their count. Called on the unmapping thread, with one hook
+// for the process; nullptr (the default) turns it off.
+using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
+STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
+
+// Pixel programs tailored to the outcomes of their uniform branches at each draw (on by
+// default); off, every draw uses the program as compiled. Variants built so far stay cached.
+STANDIN_API void setBranchFolding(bool on);
+// Program variants built in this process so far, counting those that failed to build.
+STANDIN_API int programVariantsBuilt();
+
+// Returns once the GPU has done all the work given to the device of `context` so far, so that
+// benchmarks can time drawing apart from reading back.
+STANDIN_API void finishGpuWork(ID3D11DeviceContext* context);
 
 // Counts of COM starts and ends on all threads, for checking that they pair up.
 struct ComCounts

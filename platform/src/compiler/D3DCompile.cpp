@@ -93,6 +93,7 @@ extern "C" STANDIN_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDat
     return failWith(glsl.messages, ppErrorMsgs);
   glsl.code.modelMajor = target.major;
   glsl.code.modelMinor = target.minor;
+  glsl.code.spirv = spirv.words;
 
   const std::string bytes = standin::serialize(glsl.code);
   *ppCode = new standin::Blob(std::vector<char>(bytes.begin(), bytes.end()));

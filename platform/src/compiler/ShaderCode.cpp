@@ -9,6 +9,10 @@ namespace
 // First line of every code blob; anything else is rejected as foreign bytecode.
 constexpr char magic[] = "standin-shader 1";
 constexpr char glslMarker[] = "glsl";
+// Followed by its word count, a line break and the words as raw bytes.
+constexpr char spirvKey[] = "spirv";
+// Far above any shader this platform compiles; a larger count is a damaged blob.
+constexpr std::size_t maxSpirvWords = std::size_t(1) << 24;
 } // namespace
 
 std::string serialize(const ShaderCode& code)
@@ -21,6 +25,13 @@ std::string serialize(const ShaderCode& code)
     out << "input " << input.semanticName << ' ' << input.semanticIndex << ' ' << input.location << '\n';
   for (const ShaderTexture& texture : code.textures)
     out << "texture " << texture.unit << ' ' << texture.textureSlot << ' ' << texture.samplerSlot << '\n';
+  if (!code.spirv.empty())
+  {
+    out << spirvKey << ' ' << code.spirv.size() << '\n';
+    out.write(reinterpret_cast<const char*>(code.spirv.data()),
+              static_cast<std::streamsize>(code.spirv.size() * sizeof(std::uint32_t)));
+    out << '\n';
+  }
   out << glslMarker << '\n' << code.glsl;
   return out.str();
 }
@@ -73,6 +84,17 @@ std::optional<ShaderCode> parseShaderCode(const void* bytes, std::size_t size)
       ShaderTexture texture;
       fields >> texture.unit >> texture.textureSlot >> texture.samplerSlot;
       code.textures.push_back(texture);
+    }
+    else if (key == spirvKey)
+    {
+      std::size_t count = 0;
+      fields >> count;
+      if (fields.fail() || count == 0 || count > maxSpirvWords)
+        return std::nullopt;
+      code.spirv.resize(count);
+      in.read(reinterpret_cast<char*>(code.spirv.data()), static_cast<std::streamsize>(count * sizeof(std::uint32_t)));
+      if (!in || in.get() != '\n')
+        return std::nullopt;
     }
     if (fields.fail())
       return std::nullopt;

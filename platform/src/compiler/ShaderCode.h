@@ -1,7 +1,8 @@
 // The compiled form of one shader entry point as this platform stores it in a code blob:
-// GLSL 450 text plus what the runtime needs to bind it the Direct3D way.
+// GLSL 450 text plus what the runtime needs to bind it the Direct3D way, and its SPIR-V.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct ShaderCode
   unsigned modelMinor = 0;
   std::vector<ShaderInput> inputs;
   std::vector<ShaderTexture> textures;
+  // The SPIR-V the GLSL was made from: the device builds tailored variants of it.
+  std::vector<std::uint32_t> spirv;
   std::string glsl;
 };
 

@@ -44,22 +44,28 @@ Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_S
       std::memcpy(stagingBytes.data(), bytes, desc.ByteWidth);
     return;
   }
+  if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
+  {
+    constantShadow.assign(desc.ByteWidth, 0);
+    if (bytes)
+      std::memcpy(constantShadow.data(), bytes, desc.ByteWidth);
+  }
   device.makeCurrent();
-  glCreateBuffers(1, &name);
   if (desc.Usage == D3D11_USAGE_DYNAMIC)
-    // Mutable storage, so that a discarding Map can hand the old contents to the driver.
-    glNamedBufferData(name, desc.ByteWidth, bytes, GL_DYNAMIC_DRAW);
-  else
-    glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
+  {
+    ring = std::make_unique<BufferRing>(desc.ByteWidth, bytes);
+    return;
+  }
+  glCreateBuffers(1, &name);
+  glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
 }
 
 Buffer::~Buffer()
 {
-  if (name)
+  if (ring || name)
   {
     device.makeCurrent();
-    if (mapped)
-      glUnmapNamedBuffer(name);
+    ring.reset();
     glDeleteBuffers(1, &name);
   }
 }
@@ -93,12 +99,11 @@ HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
            (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE))
   {
     device.makeCurrent();
-    const GLbitfield access = type == D3D11_MAP_WRITE_DISCARD
-                                ? GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT
-                                : GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT;
-    pointer = glMapNamedBufferRange(name, 0, desc.ByteWidth, access);
-    if (!pointer)
+    slotBytes = type == D3D11_MAP_WRITE_DISCARD ? ring->discard() : ring->map();
+    if (!slotBytes)
       return E_OUTOFMEMORY;
+    // Constants are written to processor memory first, where draws read them back.
+    pointer = constantShadow.empty() ? slotBytes : constantShadow.data();
   }
   else
     return E_INVALIDARG;
@@ -115,33 +120,42 @@ void Buffer::unmap()
   if (!mapped)
     return;
   mapped = false;
-  if (name)
+  if (!ring)
+    return;
+  if (!constantShadow.empty())
   {
-    device.makeCurrent();
-    glUnmapNamedBuffer(name);
-    // Tests and tools read back what a frame uploaded into its (small) constant buffers.
-    if (desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER)
-    {
-      std::vector<unsigned char> bytes(desc.ByteWidth);
-      glGetNamedBufferSubData(name, 0, desc.ByteWidth, bytes.data());
-      recordUpload(std::move(bytes));
-    }
+    std::memcpy(slotBytes, constantShadow.data(), constantShadow.size());
+    reportConstants(this, constantShadow.data(), desc.ByteWidth);
   }
+  device.makeCurrent();
+  ring->unmap();
+  slotBytes = nullptr;
 }
 
 void Buffer::copyFrom(const Buffer& source)
 {
-  if (desc.ByteWidth != source.desc.ByteWidth || mapped || source.mapped)
+  // Direct3D never copies into dynamic resources (nor immutable ones, which the caller checks).
+  if (desc.ByteWidth != source.desc.ByteWidth || mapped || source.mapped || ring)
     return;
   device.makeCurrent();
-  if (name && source.name)
-    glCopyNamedBufferSubData(source.name, name, 0, 0, desc.ByteWidth);
+  const GLuint sourceName = source.glName();
+  if (name && sourceName)
+    glCopyNamedBufferSubData(sourceName, name, 0, 0, desc.ByteWidth);
   else if (name)
     glNamedBufferSubData(name, 0, desc.ByteWidth, source.stagingBytes.data());
-  else if (source.name)
-    glGetNamedBufferSubData(source.name, 0, desc.ByteWidth, stagingBytes.data());
+  else if (sourceName)
+    glGetNamedBufferSubData(sourceName, 0, desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
+  // Constants come from the processor's copy of the source where there is one.
+  if (constantShadow.empty())
+    return;
+  if (!source.constantShadow.empty())
+    constantShadow = source.constantShadow;
+  else if (!source.stagingBytes.empty())
+    constantShadow = source.stagingBytes;
+  else
+    glGetNamedBufferSubData(name, 0, desc.ByteWidth, constantShadow.data());
 }
 
 } // namespace standin

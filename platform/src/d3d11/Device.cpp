@@ -272,7 +272,7 @@ HRESULT Device::CreatePixelShader(const void* pShaderBytecode, SIZE_T BytecodeLe
   const GLuint shader = compileGlShader(*code);
   if (!shader)
     return E_INVALIDARG;
-  return handOut(new PixelShader(*this, shader, code->textures), ppPixelShader);
+  return handOut(new PixelShader(*this, shader, *code), ppPixelShader);
 }
 
 // The four state objects: each made from its validated descriptor alone.

@@ -47,18 +47,18 @@ bool DeviceContext::prepareDraw()
   // Without these Direct3D rasterizes nothing (or nothing visible); GL must not be asked.
   if (!vertexShader || !pixelShader || state.viewportCount == 0 || glTopology(state.topology) == GL_NONE)
     return false;
-  // A host's state is saved on only so many texture units.
-  if (device.hostContext() && pixelShader->textures().size() > GlStateSnapshot::textureUnits)
-    return false;
   const DrawTarget target = findDrawTarget(device, implementationOf<RenderTargetView>(state.renderTargets[0]));
   if (target.height <= 0)
     return false;
-  const GLuint program = device.programFor(vertexShader->glShader(), pixelShader->glShader());
-  if (!program)
+  const PixelShader::Linked linked = pixelShader->linkedWith(vertexShader->glShader(), state.psConstantBuffers);
+  if (!linked.program)
+    return false;
+  // A host's state is saved on only so many texture units.
+  if (device.hostContext() && linked.textures->size() > GlStateSnapshot::textureUnits)
     return false;
 
-  glUseProgram(program);
-  useDrawTarget(target, program, state.viewports[0]);
+  glUseProgram(linked.program);
+  useDrawTarget(target, linked.program, state.viewports[0]);
 
   RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState));
   BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data());
@@ -93,7 +93,7 @@ bool DeviceContext::prepareDraw()
     auto* buffer = implementationOf<Buffer>(state.psConstantBuffers[slot]);
     glBindBufferBase(GL_UNIFORM_BUFFER, slot, buffer ? buffer->glName() : 0);
   }
-  for (const ShaderTexture& texture : pixelShader->textures())
+  for (const ShaderTexture& texture : *linked.textures)
   {
     auto* view = texture.textureSlot < state.psResources.size()
                    ? implementationOf<ShaderResourceView>(state.psResources[texture.textureSlot])

@@ -39,16 +39,30 @@ bool VertexShader::answers(REFIID iid) const
   return iid == IID_ID3D11VertexShader || iid == IID_ID3D11DeviceChild;
 }
 
-PixelShader::PixelShader(Device& owner, GLuint glShader, std::vector<ShaderTexture> textures)
-  : DeviceChild("ID3D11PixelShader", owner), shader(glShader), textureUnits(std::move(textures))
+PixelShader::PixelShader(Device& owner, GLuint glShader, const ShaderCode& code)
+  : DeviceChild("ID3D11PixelShader", owner), compiled{glShader, code.textures}
 {
+  if (auto foldable = FoldableShader::of(code))
+    variants = std::make_unique<ProgramVariants>(device, std::move(foldable));
 }
 
 PixelShader::~PixelShader()
 {
+  variants.reset();
   device.makeCurrent();
-  device.forgetShader(shader);
-  glDeleteShader(shader);
+  device.forgetShader(compiled.shader);
+  glDeleteShader(compiled.shader);
+}
+
+PixelShader::Linked PixelShader::linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants)
+{
+  if (const PixelProgram* variant = variants ? variants->select(constants) : nullptr)
+  {
+    if (const GLuint program = device.programFor(vertexShader, variant->shader))
+      return {program, &variant->textures};
+    variants->reject(*variant, "it does not link with the vertex shader");
+  }
+  return {device.programFor(vertexShader, compiled.shader), &compiled.textures};
 }
 
 bool PixelShader::answers(REFIID iid) const

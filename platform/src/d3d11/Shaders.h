@@ -1,12 +1,14 @@
 // Vertex and pixel shaders (compiled GL shader objects, linked in pairs at draw) and input layouts.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "compiler/ShaderCode.h"
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
+#include "d3d11/ProgramVariants.h"
 
 namespace standin
 {
@@ -29,15 +31,22 @@ private:
 class PixelShader final : public DeviceChild<ID3D11PixelShader>
 {
 public:
-  PixelShader(Device& device, GLuint shader, std::vector<ShaderTexture> textures);
+  PixelShader(Device& device, GLuint shader, const ShaderCode& code);
   ~PixelShader() override;
-  GLuint glShader() const { return shader; }
-  const std::vector<ShaderTexture>& textures() const { return textureUnits; }
+
+  struct Linked
+  {
+    GLuint program = 0; // 0 when the stages do not link
+    const std::vector<ShaderTexture>* textures = nullptr;
+  };
+  // The program that draws with `vertexShader`: a variant tailored to the bound constants
+  // when there is one, the shader as compiled otherwise.
+  Linked linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants);
 
 private:
   bool answers(REFIID iid) const override;
-  GLuint shader;
-  std::vector<ShaderTexture> textureUnits;
+  PixelProgram compiled;
+  std::unique_ptr<ProgramVariants> variants; // null without uniform branches
 };
 
 class InputLayout final : public DeviceChild<ID3D11InputLayout>

@@ -1,0 +1,41 @@
+// A shader's SPIR-V made ready for tailoring to its uniform branches, and the GLSL of the
+// variants made from it. Shared by every shader object made from the same code in the process,
+// as a driver's shader cache is, so that creating the same shader again costs no optimizer run.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "compiler/ShaderCode.h"
+#include "compiler/SpirvToGlsl.h"
+#include "compiler/UniformBranches.h"
+
+namespace standin
+{
+
+class FoldableShader
+{
+public:
+  // The one for `code`'s SPIR-V; null when it has none or no uniform branch.
+  static std::shared_ptr<FoldableShader> of(const ShaderCode& code);
+
+  FoldableShader(std::vector<std::uint32_t> prepared, UniformBranches branches, ShaderStage stage);
+
+  const UniformBranches& branches() const { return uniformBranches; }
+
+  // The GLSL of the variant with the conditions' outcomes `outcomes`, made on first request;
+  // `succeeded` is false when it could not be made. Safe from any thread.
+  const GlslResult& variant(const std::vector<std::uint32_t>& outcomes);
+
+private:
+  const std::vector<std::uint32_t> prepared; // every call inlined
+  const UniformBranches uniformBranches;
+  const ShaderStage stage;
+  std::mutex lock;
+  std::map<std::vector<std::uint32_t>, GlslResult> variants;
+};
+
+} // namespace standin

@@ -1,0 +1,308 @@
+// Pixel programs tailored at each draw to the outcomes of their uniform branches: the same
+// pixels as the shader as compiled, one variant per set of outcomes, and a variant that cannot
+// be built leaves the shader as compiled drawing.
+#include <d3d11.h>
+#include <d3dcompiler.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "standin/testing.h"
+
+namespace
+{
+struct Releaser
+{
+  void operator()(IUnknown* object) const { object->Release(); }
+};
+template <class T>
+using Ref = std::unique_ptr<T, Releaser>;
+
+// A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
+// and a condition reached only behind another.
+const char* const branchingProgram = R"(
+cbuffer Settings : register(b0) { float4 values; int4 choices; };
+struct V { float2 pos : POSITION; };
+struct P { float4 pos : SV_POSITION; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+
+float3 tint(int mode)
+{
+    if (mode == 1)
+        return float3(1, 0, 0);
+    else if (mode == 2)
+        return float3(0, 1, 0);
+    return float3(0, 0, 1);
+}
+
+float4 ps(P input) : SV_TARGET
+{
+    float3 colour = tint(choices.x) * values.x;
+    float alpha;
+    switch (choices.y)
+    {
+    case 0: alpha = 0.25; break;
+    case 3: alpha = 0.75; break;
+    default: alpha = 1.0; break;
+    }
+    if (values.y > 0.5 && input.pos.x < 32.0)
+        colour = float3(1, 1, 1);
+    if (values.z > 0.5)
+    {
+        if (choices.z == 4)
+            colour *= 0.5;
+    }
+    return float4(colour, alpha);
+}
+)";
+
+constexpr UINT side = 64;
+
+struct Settings
+{
+  float values[4];
+  std::int32_t choices[4];
+};
+
+struct Rgba
+{
+  int r, g, b, a;
+};
+
+class UniformBranches : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    ID3D11Device* rawDevice = nullptr;
+    ID3D11DeviceContext* rawContext = nullptr;
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &rawDevice, nullptr, &rawContext),
+              S_OK);
+    device.reset(rawDevice);
+    context.reset(rawContext);
+
+    D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
+                              D3D11_BIND_RENDER_TARGET, 0, 0};
+    target = make<ID3D11Texture2D>([&](auto** out) { return device->CreateTexture2D(&desc, nullptr, out); });
+    view = make<ID3D11RenderTargetView>(
+      [&](auto** out) { return device->CreateRenderTargetView(target.get(), nullptr, out); });
+    desc.Usage = D3D11_USAGE_STAGING;
+    desc.BindFlags = 0;
+    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    staging = make<ID3D11Texture2D>([&](auto** out) { return device->CreateTexture2D(&desc, nullptr, out); });
+
+    const float quad[] = {-1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, -1};
+    const D3D11_BUFFER_DESC quadDesc{sizeof quad, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA quadData{quad, 0, 0};
+    vertices = make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&quadDesc, &quadData, out); });
+    const D3D11_BUFFER_DESC settingsDesc{sizeof(Settings), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
+                                         D3D11_CPU_ACCESS_WRITE, 0, 0};
+    constants = make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&settingsDesc, nullptr, out); });
+
+    ID3D11RenderTargetView* views[] = {view.get()};
+    context->OMSetRenderTargets(1, views, nullptr);
+    const D3D11_VIEWPORT viewport{0, 0, side, side, 0, 1};
+    context->RSSetViewports(1, &viewport);
+    ID3D11Buffer* vertexBuffers[] = {vertices.get()};
+    const UINT stride = 2 * sizeof(float);
+    const UINT offset = 0;
+    context->IASetVertexBuffers(0, 1, vertexBuffers, &stride, &offset);
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    ID3D11Buffer* constantBuffers[] = {constants.get()};
+    context->PSSetConstantBuffers(0, 1, constantBuffers);
+    useProgram(branchingProgram);
+  }
+
+  void TearDown() override
+  {
+    standin::setBranchFolding(true);
+    standin::clearFaults();
+    if (context)
+      context->ClearState();
+  }
+
+  template <class T, class Create>
+  Ref<T> make(Create create)
+  {
+    T* raw = nullptr;
+    EXPECT_EQ(create(&raw), S_OK);
+    return Ref<T>(raw);
+  }
+
+  Ref<ID3DBlob> compile(const std::string& source, const char* entry, const char* profile)
+  {
+    ID3DBlob* code = nullptr;
+    EXPECT_EQ(D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, &code, nullptr),
+              S_OK);
+    return Ref<ID3DBlob>(code);
+  }
+
+  void useProgram(const std::string& source)
+  {
+    const Ref<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
+    const Ref<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
+    ASSERT_TRUE(vsCode && psCode);
+    vertexShader = make<ID3D11VertexShader>([&](auto** out) {
+      return device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, out);
+    });
+    pixelShader = make<ID3D11PixelShader>([&](auto** out) {
+      return device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, out);
+    });
+    const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
+                                          D3D11_INPUT_PER_VERTEX_DATA, 0};
+    layout = make<ID3D11InputLayout>([&](auto** out) {
+      return device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), out);
+    });
+    context->VSSetShader(vertexShader.get(), nullptr, 0);
+    context->PSSetShader(pixelShader.get(), nullptr, 0);
+    context->IASetInputLayout(layout.get());
+  }
+
+  // Draws the full-target quad with these settings and reads the target back.
+  std::vector<std::uint8_t> draw(const Settings& settings)
+  {
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    EXPECT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+    std::memcpy(mapped.pData, &settings, sizeof settings);
+    context->Unmap(constants.get(), 0);
+    return drawQuad();
+  }
+
+  std::vector<std::uint8_t> drawQuad()
+  {
+    context->Draw(6, 0);
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    context->CopyResource(staging.get(), target.get());
+    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
+    std::vector<std::uint8_t> pixels(side * side * 4);
+    for (UINT y = 0; y < side; ++y)
+      std::memcpy(&pixels[y * side * 4], static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch,
+                  side * 4);
+    context->Unmap(staging.get(), 0);
+    return pixels;
+  }
+
+  static Settings settings(float scale, float flag, int mode, int choice, float dim = 0.0f, int dimmer = 0)
+  {
+    return {{scale, flag, dim, 0}, {mode, choice, dimmer, 0}};
+  }
+
+  Ref<ID3D11Device> device;
+  Ref<ID3D11DeviceContext> context;
+  Ref<ID3D11Texture2D> target;
+  Ref<ID3D11RenderTargetView> view;
+  Ref<ID3D11Texture2D> staging;
+  Ref<ID3D11Buffer> vertices;
+  Ref<ID3D11Buffer> constants;
+  Ref<ID3D11VertexShader> vertexShader;
+  Ref<ID3D11PixelShader> pixelShader;
+  Ref<ID3D11InputLayout> layout;
+};
+
+void expectPixel(const std::vector<std::uint8_t>& pixels, UINT x, Rgba expected, const std::string& where)
+{
+  const std::uint8_t* p = &pixels[(side / 2 * side + x) * 4];
+  EXPECT_NEAR(p[0], expected.r, 1) << where;
+  EXPECT_NEAR(p[1], expected.g, 1) << where;
+  EXPECT_NEAR(p[2], expected.b, 1) << where;
+  EXPECT_NEAR(p[3], expected.a, 1) << where;
+}
+
+TEST_F(UniformBranches, EveryOutcomeDrawsWhatTheShaderAsCompiledDraws)
+{
+  struct Case
+  {
+    const char* name;
+    int mode;
+    int choice;
+    float flag;
+    Rgba left;  // x < 32: the varying half of the joined condition holds
+    Rgba right;
+  };
+  const Case cases[] = {
+    {"firstIf", 1, 0, 0.0f, {255, 0, 0, 64}, {255, 0, 0, 64}},
+    {"elseIf", 2, 3, 0.0f, {0, 255, 0, 191}, {0, 255, 0, 191}},
+    {"fallThroughAndDefault", 7, 5, 0.0f, {0, 0, 255, 255}, {0, 0, 255, 255}},
+    {"uniformAndVaryingJoined", 1, 3, 1.0f, {255, 255, 255, 191}, {255, 0, 0, 191}},
+  };
+  for (const Case& c : cases)
+  {
+    const Settings chosen = settings(1.0f, c.flag, c.mode, c.choice);
+    const int builtBefore = standin::programVariantsBuilt();
+    const std::vector<std::uint8_t> folded = draw(chosen);
+    EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 1) << c.name;
+    expectPixel(folded, 8, c.left, std::string(c.name) + ", left");
+    expectPixel(folded, 56, c.right, std::string(c.name) + ", right");
+
+    standin::setBranchFolding(false);
+    EXPECT_EQ(draw(chosen), folded) << c.name;
+    standin::setBranchFolding(true);
+  }
+}
+
+TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
+{
+  const int builtBefore = standin::programVariantsBuilt();
+  for (float scale : {0.2f, 0.4f, 0.6f, 0.8f})
+    expectPixel(draw(settings(scale, 0.0f, 1, 0)), 40, {static_cast<int>(scale * 255 + 0.5f), 0, 0, 64},
+                "scale " + std::to_string(scale));
+  // The inner condition is not reached: its outcome does not tell variants apart.
+  for (int dimmer : {4, 7})
+    expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 0.0f, dimmer)), 40, {255, 0, 0, 64},
+                "dimmer " + std::to_string(dimmer) + " behind an untaken branch");
+  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 1);
+
+  expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 1.0f, 4)), 40, {128, 0, 0, 64}, "dimmed");
+  expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another colour");
+  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 3);
+}
+
+TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
+{
+  const Settings green = settings(1.0f, 0.0f, 2, 3);
+  const D3D11_BUFFER_DESC stagingDesc{sizeof(Settings), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0, 0};
+  const D3D11_SUBRESOURCE_DATA greenData{&green, 0, 0};
+  Ref<ID3D11Buffer> source =
+    make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&stagingDesc, &greenData, out); });
+  const D3D11_BUFFER_DESC defaultDesc{sizeof(Settings), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
+  Ref<ID3D11Buffer> copied =
+    make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&defaultDesc, nullptr, out); });
+  context->CopyResource(copied.get(), source.get());
+  ID3D11Buffer* buffers[] = {copied.get()};
+  context->PSSetConstantBuffers(0, 1, buffers);
+  expectPixel(drawQuad(), 40, {0, 255, 0, 191}, "copied constants");
+}
+
+TEST_F(UniformBranches, AVariantThatFailsToBuildIsReportedOnceAndNotTriedAgain)
+{
+  // A program of its own: variants are shared by every shader made from the same code.
+  std::string source = branchingProgram;
+  source.replace(source.find("alpha = 0.25"), 12, "alpha = 0.5");
+  useProgram(source);
+  standin::failCall("ProgramVariant");
+  const int builtBefore = standin::programVariantsBuilt();
+
+  testing::internal::CaptureStderr();
+  expectPixel(draw(settings(1.0f, 0.0f, 1, 0)), 40, {255, 0, 0, 128}, "first draw");
+  expectPixel(draw(settings(0.5f, 0.0f, 1, 0)), 40, {128, 0, 0, 128}, "same outcomes");
+  expectPixel(draw(settings(1.0f, 0.0f, 2, 0)), 40, {0, 255, 0, 128}, "other outcomes");
+  const std::string log = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 2);
+  std::istringstream lines(log);
+  std::vector<std::string> reports;
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("standin: ", 0) == 0)
+      reports.push_back(line);
+  ASSERT_EQ(reports.size(), 1u) << log;
+  EXPECT_NE(reports[0].find("variant"), std::string::npos) << reports[0];
+}
+
+} // namespace

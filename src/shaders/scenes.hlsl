@@ -24,6 +24,12 @@ float2 rotate(float2 p, float angle)
     return float2(c * p.x - s * p.y, s * p.x + c * p.y);
 }
 
+// p turned by the angle of the unit vector u = (cos, sin): the product of two complex numbers.
+float2 turn(float2 p, float2 u)
+{
+    return float2(u.x * p.x - u.y * p.y, u.y * p.x + u.x * p.y);
+}
+
 // The angle of v around the origin; 0 at the origin itself, where atan2 is undefined (one compiler
 // gives NaN there, which an 8-bit target shows as black, another 3/4 pi).
 float angle(float2 v)
@@ -125,11 +131,17 @@ float3 archive(float2 p)
         float scale = 1.0 - depth * 0.65;
         float2 centre = float2(-0.15 + depth * 0.37, -0.12 + depth * 0.34);
         float2 q = (p - centre) / scale;
-        float a = angle(float2(q.x, q.y * 1.7));
-        float r = length(float2(q.x, q.y * 1.7));
+        float2 e = float2(q.x, q.y * 1.7);
+        float r = length(e);
+        // The contour's angle a enters as sin 3a, cos 7a and sin 15a only: powers of the unit
+        // vector (cos a, sin a), with a = 0 at the origin as angle() has it. The same values as
+        // the sines of multiples of angle(e), for a fraction of the work.
+        float2 u = r > 0.0 ? e / r : float2(1.0, 0.0);
+        float2 u3 = turn(turn(u, u), u);
+        float2 u7 = turn(turn(u3, u3), u);
+        float2 u15 = turn(turn(u7, u7), u);
         float4 level = memory[i];
-        float contour = 0.33 + level.x * 0.045 * sin(a * 3.0) + level.y * 0.025 * cos(a * 7.0)
-                      + level.z * 0.012 * sin(a * 15.0);
+        float contour = 0.33 + level.x * 0.045 * u3.y + level.y * 0.025 * u7.x + level.z * 0.012 * u15.y;
         float fade = pow(1.0 - depth, 0.8);
         float3 tone = lerp(red, silver, depth);
         c += tone * light((r - contour) * scale, 2.5 + depth * 2.0) * fade * (0.19 + 0.17 * level.x);
@@ -144,18 +156,26 @@ float3 weave(float2 p)
     float bass = audio.x, mids = audio.y, treble = audio.z;
     float unfold = 0.3 + 0.7 * mids;
     float3 c = base(p);
+    float window = exp(-pow(abs(p.x) / 0.47, 6.0));
+    // The phases of wave and pulse grow by 0.35 and 0.6 from strand to strand: (cos, sin) of the
+    // first strand's phases, then a fixed turn per strand, in place of two sines per strand.
+    float wavePhase = p.x * 10.0 + t * 0.25;
+    float pulsePhase = p.x * 7.0 - t * (0.45 + treble);
+    float2 waveTurn = float2(cos(wavePhase), sin(wavePhase));
+    float2 pulseTurn = float2(cos(pulsePhase), sin(pulsePhase));
     [unroll] for (int i = 0; i < 12; ++i)
     {
         float f = (float)i;
         float o = (f - 5.5) * 0.008;
-        float wave = 0.026 * sin(p.x * 10.0 + t * 0.25 + f * 0.35) * bass;
+        float wave = 0.026 * waveTurn.y * bass;
         float y1 = p.x * 0.48 * unfold + o + wave;
         float y2 = -p.x * 0.48 * unfold + o - wave;
-        float window = exp(-pow(abs(p.x) / 0.47, 6.0));
         int k = i % 3;
         float3 colour = (k == 0) ? rose : ((k == 1) ? mint : lavender);
-        float pulse = 0.6 + 0.4 * sin(p.x * 7.0 - t * (0.45 + treble) + f * 0.6);
+        float pulse = 0.6 + 0.4 * pulseTurn.y;
         c += colour * (light(p.y - y1, 2.8) + light(p.y - y2, 2.8)) * window * pulse * 0.09;
+        waveTurn = turn(waveTurn, float2(cos(0.35), sin(0.35)));
+        pulseTurn = turn(pulseTurn, float2(cos(0.6), sin(0.6)));
     }
     float visibility = 0.32 + 0.12 * sin(t * 0.17) + mids * 0.15;
     c += wordmark(p, 0.34, visibility);

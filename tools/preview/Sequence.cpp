@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "OutputFolder.h"
-#include "PngWriter.h"
+#include "PngQueue.h"
 #include "ProgressBar.h"
 #include "SceneDump.h"
 #include "VideoPipe.h"
@@ -43,6 +43,9 @@ SequenceResult renderSequence(Session& session, const Options& options, double a
   std::unique_ptr<SceneDump> dump;
   if (!options.sceneDumpFile.empty())
     dump = std::make_unique<SceneDump>(options.sceneDumpFile);
+  std::unique_ptr<PngQueue> pngs;
+  if (options.frames)
+    pngs = std::make_unique<PngQueue>();
 
   const double warmUp = std::min(options.start, warmUpSeconds);
   ProgressBar progress("rendering", frameCount);
@@ -64,19 +67,21 @@ SequenceResult renderSequence(Session& session, const Options& options, double a
     }
     session.renderAt(warmUp + sinceStart);
 
-    const host::Image image = session.read();
+    host::Image image = session.read();
     std::string file = options.videoFile;
+    if (video)
+      video->write(image);
     if (options.frames)
     {
       file = frameFileName(options.outDir, frame);
-      writePng(file, image);
+      pngs->write(file, std::move(image));
     }
-    if (video)
-      video->write(image);
     if (dump)
       dump->record(frame, file);
     progress.advance();
   }
+  if (pngs)
+    pngs->finish();
   if (video)
     video->finish();
   return {frameCount, session.drawingSeconds() - drawingBefore};

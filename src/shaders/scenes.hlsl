@@ -79,7 +79,12 @@ float3 resonance(float2 p)
         float arc = smoothstep(0.12, 0.28, abs(sin(a * 1.5 + rot + f * 0.8)));
         float radial = r - radius;
         c += lerp(silver, red, f / 7.0) * arc * (light(radial, 2.8) * 0.42 + light(radial, 11.0) * 0.08);
-        float gates = pow(saturate(cos((a + rot) * 12.0)), 24.0);
+        // The 24th power by squaring: x^8 * x^16, five products instead of a logarithm and an exponential.
+        float g2 = saturate(cos((a + rot) * 12.0));
+        g2 *= g2;
+        float g8 = g2 * g2;
+        g8 *= g8;
+        float gates = g8 * g8 * g8;
         c += red * light(radial, 5.0) * gates * (0.16 + 0.6 * treble);
     }
     float surface = saturate(1.0 - r / 0.165);

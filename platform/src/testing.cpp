@@ -6,6 +6,7 @@
 #include "ComObject.h"
 #include "d3d11/Device.h"
 #include "d3d11/Gl.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
@@ -144,11 +145,10 @@ void finishGpuWork(ID3D11DeviceContext* context)
 {
   if (!context)
     return;
-  ID3D11Device* device = nullptr;
-  context->GetDevice(&device);
-  static_cast<Device*>(device)->makeCurrent();
+  render::ComRef<ID3D11Device> device;
+  context->GetDevice(device.put());
+  static_cast<Device*>(device.get())->makeCurrent();
   glFinish();
-  device->Release();
 }
 
 } // namespace standin

@@ -7,10 +7,12 @@
 #include <d3d11.h>
 
 #include "ComObject.h"
-#include "d3d11/ComRef.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
+
+using render::ComRef;
 
 class Device;
 

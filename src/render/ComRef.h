@@ -1,9 +1,11 @@
-// An owning COM reference: adds one on taking a pointer, releases it on reset or destruction.
+// An owning reference to a COM object: holds one reference and gives it back on reset or
+// destruction. For everything outside the add-on's own objects, which keep raw pointers
+// (Release.h) as the rest of the add-on does. Needs nothing but the interface's AddRef and Release.
 #pragma once
 
 #include <utility>
 
-namespace standin
+namespace render
 {
 
 template <class T>
@@ -11,6 +13,7 @@ class ComRef
 {
 public:
   ComRef() = default;
+  // Takes a reference of its own.
   explicit ComRef(T* object) : pointer(object)
   {
     if (pointer)
@@ -34,6 +37,14 @@ public:
   T* operator->() const { return pointer; }
   explicit operator bool() const { return pointer != nullptr; }
 
+  // The out-parameter of a Create, Get or QueryInterface call, which hands over a reference that
+  // this then holds. Whatever was held before is given back first.
+  T** put()
+  {
+    reset();
+    return &pointer;
+  }
+
   // Hands out the pointer with a reference of its own, as every Direct3D Get does.
   template <class Interface>
   void copyTo(Interface** out) const
@@ -47,4 +58,4 @@ private:
   T* pointer = nullptr;
 };
 
-} // namespace standin
+} // namespace render

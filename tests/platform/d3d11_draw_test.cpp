@@ -11,35 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include "render/ComRef.h"
 #include "standin/testing.h"
 
 namespace
 {
-template <class T>
-class Ref
-{
-public:
-  Ref() = default;
-  Ref(Ref&& other) noexcept : pointer(other.pointer) { other.pointer = nullptr; }
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() { reset(); }
-  void reset()
-  {
-    if (pointer)
-      pointer->Release();
-    pointer = nullptr;
-  }
-  T** put()
-  {
-    reset();
-    return &pointer;
-  }
-  T* get() const { return pointer; }
-  T* operator->() const { return pointer; }
-
-private:
-  T* pointer = nullptr;
-};
+using render::ComRef;
 
 struct Rgba
 {
@@ -108,10 +85,10 @@ protected:
     EXPECT_EQ(standin::liveObjects(), 0);
   }
 
-  Ref<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
+  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
   {
-    Ref<ID3DBlob> code;
-    Ref<ID3DBlob> errors;
+    ComRef<ID3DBlob> code;
+    ComRef<ID3DBlob> errors;
     const HRESULT result = D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0,
                                       code.put(), errors.put());
     EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
@@ -120,8 +97,8 @@ protected:
 
   void useProgram(const std::string& source, const std::vector<D3D11_INPUT_ELEMENT_DESC>& elements)
   {
-    Ref<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    Ref<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
+    ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
+    ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
     ASSERT_TRUE(vsCode.get() && psCode.get());
     ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
                                          vertexShader.put()),
@@ -193,15 +170,15 @@ protected:
 
   static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
 
-  Ref<ID3D11Device> device;
-  Ref<ID3D11DeviceContext> context;
-  Ref<ID3D11Texture2D> target;
-  Ref<ID3D11RenderTargetView> targetView;
-  Ref<ID3D11Texture2D> staging;
-  Ref<ID3D11VertexShader> vertexShader;
-  Ref<ID3D11PixelShader> pixelShader;
-  Ref<ID3D11InputLayout> inputLayout;
-  Ref<ID3D11Buffer> vertexBuffer;
+  ComRef<ID3D11Device> device;
+  ComRef<ID3D11DeviceContext> context;
+  ComRef<ID3D11Texture2D> target;
+  ComRef<ID3D11RenderTargetView> targetView;
+  ComRef<ID3D11Texture2D> staging;
+  ComRef<ID3D11VertexShader> vertexShader;
+  ComRef<ID3D11PixelShader> pixelShader;
+  ComRef<ID3D11InputLayout> inputLayout;
+  ComRef<ID3D11Buffer> vertexBuffer;
 };
 
 void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
@@ -244,7 +221,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   upload(vertices);
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
   D3D11_RASTERIZER_DESC noCull{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-  Ref<ID3D11RasterizerState> rasterizer;
+  ComRef<ID3D11RasterizerState> rasterizer;
   ASSERT_EQ(device->CreateRasterizerState(&noCull, rasterizer.put()), S_OK);
   context->RSSetState(rasterizer.get());
   context->Draw(4, 2);
@@ -291,7 +268,7 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
                           D3D11_BLEND_INV_SRC_ALPHA,
                           D3D11_BLEND_OP_ADD,
                           D3D11_COLOR_WRITE_ENABLE_ALL};
-  Ref<ID3D11BlendState> blend;
+  ComRef<ID3D11BlendState> blend;
   ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
   context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
 
@@ -316,7 +293,7 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
-  Ref<ID3D11BlendState> blend;
+  ComRef<ID3D11BlendState> blend;
   ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
   context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
   clear({1.0f, 0.0f, 0.0f, 1.0f});
@@ -421,7 +398,7 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), black, 0, "clip depth runs from 0 to w");
 
   D3D11_RASTERIZER_DESC desc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, FALSE, FALSE, FALSE, FALSE};
-  Ref<ID3D11RasterizerState> noDepthClip;
+  ComRef<ID3D11RasterizerState> noDepthClip;
   ASSERT_EQ(device->CreateRasterizerState(&desc, noDepthClip.put()), S_OK);
   context->RSSetState(noDepthClip.get());
   context->Draw(6, 0);
@@ -432,8 +409,8 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                             D3D11_BIND_RENDER_TARGET, 0, 0};
-  Ref<ID3D11Texture2D> bgra;
-  Ref<ID3D11RenderTargetView> bgraView;
+  ComRef<ID3D11Texture2D> bgra;
+  ComRef<ID3D11RenderTargetView> bgraView;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
   ASSERT_EQ(device->CreateRenderTargetView(bgra.get(), nullptr, bgraView.put()), S_OK);
   const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
@@ -442,7 +419,7 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   desc.Usage = D3D11_USAGE_STAGING;
   desc.BindFlags = 0;
   desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  Ref<ID3D11Texture2D> bgraStaging;
+  ComRef<ID3D11Texture2D> bgraStaging;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgraStaging.put()), S_OK);
   context->CopyResource(bgraStaging.get(), bgra.get());
   D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -460,7 +437,7 @@ TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
                             D3D11_CPU_ACCESS_WRITE, 0};
-  Ref<ID3D11Texture2D> upload;
+  ComRef<ID3D11Texture2D> upload;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, upload.put()), S_OK);
   D3D11_MAPPED_SUBRESOURCE mapped{};
   ASSERT_EQ(context->Map(upload.get(), 0, D3D11_MAP_WRITE, 0, &mapped), S_OK);
@@ -507,16 +484,16 @@ TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
   desc.Usage = D3D11_USAGE_IMMUTABLE;
   desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
   const D3D11_SUBRESOURCE_DATA data{texels, 16, 0};
-  Ref<ID3D11Texture2D> texture;
+  ComRef<ID3D11Texture2D> texture;
   ASSERT_EQ(device->CreateTexture2D(&desc, &data, texture.put()), S_OK);
-  Ref<ID3D11ShaderResourceView> view;
+  ComRef<ID3D11ShaderResourceView> view;
   ASSERT_EQ(device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
 
   D3D11_SAMPLER_DESC samplerDesc{};
   samplerDesc.Filter = GetParam().filter;
   samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
   samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
-  Ref<ID3D11SamplerState> sampler;
+  ComRef<ID3D11SamplerState> sampler;
   ASSERT_EQ(device->CreateSamplerState(&samplerDesc, sampler.put()), S_OK);
 
   const std::string source = std::string(R"(
@@ -561,7 +538,7 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
                       {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
   D3D11_BUFFER_DESC desc{560, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-  Ref<ID3D11Buffer> constants;
+  ComRef<ID3D11Buffer> constants;
   ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
   ID3D11Buffer* buffers[] = {constants.get()};
   context->PSSetConstantBuffers(0, 1, buffers);
@@ -601,15 +578,15 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
 
 TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
-  Ref<ID3D11Device> otherDevice;
-  Ref<ID3D11DeviceContext> otherContext;
+  ComRef<ID3D11Device> otherDevice;
+  ComRef<ID3D11DeviceContext> otherContext;
   ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                               otherDevice.put(), nullptr, otherContext.put()),
             S_OK);
   D3D11_TEXTURE2D_DESC desc{};
   target->GetDesc(&desc);
-  Ref<ID3D11Texture2D> otherTarget;
-  Ref<ID3D11RenderTargetView> otherView;
+  ComRef<ID3D11Texture2D> otherTarget;
+  ComRef<ID3D11RenderTargetView> otherView;
   ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
   ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
   const float blue[4] = {0, 0, 1, 1};

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "render/ComRef.h"
+#include "shaders/Scene.h"
 #include "standin/testing.h"
 
 namespace
@@ -526,7 +527,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
                                            SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfA560ByteConstantBuffer)
+TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -537,7 +538,7 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
 )";
   useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
                       {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  D3D11_BUFFER_DESC desc{560, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
   ComRef<ID3D11Buffer> constants;
   ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
   ID3D11Buffer* buffers[] = {constants.get()};
@@ -548,9 +549,9 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   auto fill = [&](std::array<float, 4> last) {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
-    std::vector<float> block(140, 0.0f);
-    std::copy(last.begin(), last.end(), block.begin() + 136);
-    std::memcpy(mapped.pData, block.data(), 560);
+    Scene block{};
+    std::copy(last.begin(), last.end(), block.memory[31]);
+    std::memcpy(mapped.pData, &block, sizeof block);
     context->Unmap(constants.get(), 0);
   };
   fill({0.25f, 0.5f, 0.75f, 1.0f});
@@ -571,8 +572,8 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   expectNear(at(readBack(), 10, 10), {255, 0, 0, 255}, 1, "memory[31] after a second discarding Map");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, constants.get());
-  ASSERT_EQ(seen[0].second.size(), 140u);
-  EXPECT_EQ(seen[0].second[136], 1.0f);
+  ASSERT_EQ(seen[0].second.size() * sizeof(float), sizeof(Scene));
+  EXPECT_EQ(seen[0].second[offsetof(Scene, memory[31]) / sizeof(float)], 1.0f);
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 

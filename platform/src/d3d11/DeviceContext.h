@@ -104,6 +104,7 @@ public:
 
   // Drops every binding without journaling: the device's last outside reference is going away.
   void unbindAll() { state = BoundState{}; }
+  const BoundState& bound() const { return state; }
 
 private:
   bool answers(REFIID iid) const override;

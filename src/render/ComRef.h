@@ -1,6 +1,7 @@
 // An owning reference to a COM object: holds one reference and gives it back on reset or
-// destruction. For everything outside the add-on's own objects, which keep raw pointers
-// (Release.h) as the rest of the add-on does. Needs nothing but the interface's AddRef and Release.
+// destruction. The add-on's own objects are raw pointers (Release.h); every other holder of a
+// reference, here and in the stand-ins, host, tests and tools, is one of these. Needs nothing but
+// the interface's AddRef and Release, so it builds against any Direct3D and COM headers.
 #pragma once
 
 #include <utility>

@@ -53,7 +53,6 @@ const char* stepName(DecodeStep step)
 
 DecodedImage decodeImageFile(const std::string& utf8Path)
 {
-  // Released in the reverse order of their making: the converter first, the factory last.
   ComRef<IWICImagingFactory> factory;
   ComRef<IWICBitmapDecoder> decoder;
   ComRef<IWICBitmapFrameDecode> frame;

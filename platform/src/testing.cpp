@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "ComObject.h"
+#include "compiler/FoldableShader.h"
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Gl.h"
@@ -222,6 +223,11 @@ int programVariantsBuilt()
 void countVariantBuilt()
 {
   ++variantsBuilt;
+}
+
+void forgetProgramVariants()
+{
+  FoldableShader::forgetAll();
 }
 
 void finishGpuWork(ID3D11DeviceContext* context)

@@ -71,6 +71,9 @@ STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
 STANDIN_API void setBranchFolding(bool on);
 // Program variants built in this process so far, counting those that failed to build.
 STANDIN_API int programVariantsBuilt();
+// Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders
+// created from now on build every variant afresh at its first draw. Shaders that exist keep theirs.
+STANDIN_API void forgetProgramVariants();
 
 // Returns once the GPU has done all the work given to the device of `context` so far, so that
 // benchmarks can time drawing apart from reading back.

@@ -39,6 +39,11 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 
 constexpr UINT side = 64;
 
+// The input layout of Vertex.
+const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+
 class DrawTest : public ::testing::Test
 {
 protected:
@@ -67,8 +72,7 @@ protected:
     context->OMSetRenderTargets(1, views, nullptr);
     setViewport(0, 0, side, side);
     clear({0.0f, 0.0f, 0.0f, 1.0f});
-    useProgram(colourProgram, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                               {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+    useProgram(colourProgram);
   }
 
   void TearDown() override
@@ -96,7 +100,7 @@ protected:
     return code;
   }
 
-  void useProgram(const std::string& source, const std::vector<D3D11_INPUT_ELEMENT_DESC>& elements)
+  void useProgram(const std::string& source)
   {
     ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
     ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
@@ -107,7 +111,7 @@ protected:
     ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr,
                                         pixelShader.put()),
               S_OK);
-    ASSERT_EQ(device->CreateInputLayout(elements.data(), static_cast<UINT>(elements.size()),
+    ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
                                         vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
               S_OK);
     context->VSSetShader(vertexShader.get(), nullptr, 0);
@@ -151,6 +155,14 @@ protected:
     const float r = colour.r / 255.0f, g = colour.g / 255.0f, b = colour.b / 255.0f, a = colour.a / 255.0f;
     return {{left, top, r, g, b, a},     {right, top, r, g, b, a},    {left, bottom, r, g, b, a},
             {left, bottom, r, g, b, a}, {right, top, r, g, b, a},    {right, bottom, r, g, b, a}};
+  }
+
+  // Two triangles over the whole viewport, drawn as a list.
+  void drawQuad(Rgba colour)
+  {
+    upload(rectangle(-1, 1, 1, -1, colour));
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(6, 0);
   }
 
   std::vector<Rgba> readBack()
@@ -244,9 +256,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
-  upload(rectangle(-1, 1, 1, -1, {0, 255, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 255, 0, 255});
 
   const auto pixels = readBack();
   for (UINT y = 0; y < side; ++y)
@@ -276,9 +286,7 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
   const float destination[4] = {0.2f, 0.4f, 0.6f, 0.5f};
   clear({destination[0], destination[1], destination[2], destination[3]});
   const float source[4] = {1.0f, 0.5f, 0.0f, 0.25f};
-  upload(rectangle(-1, 1, 1, -1, {255, 128, 0, 64}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({255, 128, 0, 64});
 
   const auto pixels = readBack();
   const float a = 64 / 255.0f;
@@ -298,9 +306,7 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
   ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
   context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
   clear({1.0f, 0.0f, 0.0f, 1.0f});
-  upload(rectangle(-1, 1, 1, -1, {0, 255, 255, 0}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 255, 255, 0});
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
@@ -331,11 +337,8 @@ struct PIn { float4 pos : SV_POSITION; float4 second : COLOR; float4 first : TEX
 VOut vs(V input) { VOut o; o.pos = float4(input.pos, 0, 1); o.first = float4(0, 0, 1, 1); o.second = input.color; return o; }
 float4 ps(PIn input) : SV_TARGET { return input.second; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
@@ -347,12 +350,9 @@ struct P { float4 pos : SV_POSITION; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
 float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  useProgram(source);
   setViewport(32, 16, 32, 48);
-  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 0, 0, 255});
 
   // (x + 0.5, y + 0.5) scaled by 255/255: rounds to x or x + 1 after the 8-bit conversion.
   const auto pixels = readBack();
@@ -374,11 +374,8 @@ struct Q { float4 pos : SV_POSITION; float4 extra : TEXCOORD5; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); o.color = input.color; return o; }
 float4 ps(Q input) : SV_TARGET { return input.extra; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   context->Draw(6, 0);
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
@@ -391,11 +388,8 @@ struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
 P vs(V input) { P o; o.pos = float4(input.pos, -0.25, 1); o.color = input.color; return o; }
 float4 ps(P input) : SV_TARGET { return input.color; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), black, 0, "clip depth runs from 0 to w");
 
   D3D11_RASTERIZER_DESC desc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, FALSE, FALSE, FALSE, FALSE};
@@ -504,15 +498,12 @@ SamplerState pictureSampler : register(s0);
   std::string sampling = source;
   sampling.replace(sampling.find("return input.color;"), 19,
                    "return picture.Sample(pictureSampler, input.pos.xy / 64.0);");
-  useProgram(sampling, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  useProgram(sampling);
   ID3D11ShaderResourceView* views[] = {view.get()};
   ID3D11SamplerState* samplers[] = {sampler.get()};
   context->PSSetShaderResources(0, 1, views);
   context->PSSetSamplers(0, 1, samplers);
-  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 0, 0, 255});
 
   // Far enough from the middle that the linear filter, clamped at the edges, gives pure texels.
   const auto pixels = readBack();
@@ -536,9 +527,9 @@ struct P { float4 pos : SV_POSITION; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
 float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
+  useProgram(source);
+  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0,
+                         0};
   ComRef<ID3D11Buffer> constants;
   ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
   ID3D11Buffer* buffers[] = {constants.get()};
@@ -593,9 +584,7 @@ TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
   const float blue[4] = {0, 0, 1, 1};
   otherContext->ClearRenderTargetView(otherView.get(), blue);
 
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
 }
 

@@ -1,5 +1,7 @@
 #include "render/ImageFile.h"
 
+#include <iterator>
+
 #include <wincodec.h>
 #include <windows.h>
 
@@ -29,26 +31,17 @@ std::vector<wchar_t> widen(const std::string& text)
 
 const char* stepName(DecodeStep step)
 {
-  switch (step)
-  {
-  case DecodeStep::createFactory:
-    return "CoCreateInstance(WICImagingFactory)";
-  case DecodeStep::openFile:
-    return "CreateDecoderFromFilename";
-  case DecodeStep::getFrame:
-    return "GetFrame";
-  case DecodeStep::createConverter:
-    return "CreateFormatConverter";
-  case DecodeStep::convertToRgba:
-    return "IWICFormatConverter::Initialize";
-  case DecodeStep::checkSize:
-    return "GetSize and the size check";
-  case DecodeStep::copyPixels:
-    return "CopyPixels";
-  case DecodeStep::none:
-    break;
-  }
-  return "none";
+  // In the order of DecodeStep.
+  static const char* const names[] = {"CoCreateInstance(WICImagingFactory)",
+                                      "CreateDecoderFromFilename",
+                                      "GetFrame",
+                                      "CreateFormatConverter",
+                                      "IWICFormatConverter::Initialize",
+                                      "GetSize and the size check",
+                                      "CopyPixels",
+                                      "none"};
+  static_assert(std::size(names) == static_cast<std::size_t>(DecodeStep::none) + 1, "a name for every step");
+  return names[static_cast<std::size_t>(step)];
 }
 
 DecodedImage decodeImageFile(const std::string& utf8Path)

@@ -32,7 +32,9 @@ run_asan() {
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # An instrumented package needs the sanitizer runtimes beside the system's libraries, so the check
+  # that the package stands alone says nothing here.
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^Package\.LinuxFolderStandsAlone$'
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 }
 

@@ -1,7 +1,7 @@
 // An owning reference to a COM object: holds one reference and gives it back on reset or
 // destruction. The add-on's own objects are raw pointers (Release.h); every other holder of a
-// reference, here and in the stand-ins, host, tests and tools, is one of these. Needs nothing but
-// the interface's AddRef and Release, so it builds against any Direct3D and COM headers.
+// reference (the image decoder, the stand-ins, the host, tests, tools) is one of these. Needs
+// nothing but the interface's AddRef and Release, so it builds against any Direct3D and COM headers.
 #pragma once
 
 #include <utility>

@@ -17,9 +17,9 @@ struct Case
 {
   const char* name;
   int states;
-  int preset;             // loaded before the first state
-  int presetChanges;      // a random preset is loaded before one frame in this many; 0: never
-  int failingMap;         // the Map of the frame that fails (1 vertices, 2 scene constants); 0: none
+  int preset;        // loaded before the first state
+  int presetChanges; // a random preset is loaded before one frame in this many; 0: never
+  int failingMap;    // the Map of each frame that fails (1 vertices, 2 scene constants); 0: none
 };
 
 TEST(HostState, EveryPieceOfItSurvivesAFrame)

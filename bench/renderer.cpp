@@ -3,18 +3,12 @@
 // 1920x1080 with the GPU's drawing and the read-back timed apart; and the first draw of a pixel
 // program variant that the process has not built before.
 #include <chrono>
-#include <fstream>
-#include <optional>
-#include <sstream>
-#include <string>
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
-#include <d3dcompiler.h>
-
 #include "KodiHost.h"
 #include "RenderTarget.h"
-#include "shaders/Scene.h"
 #include "standin/testing.h"
 #include "support/KodiGl.h"
 
@@ -151,146 +145,35 @@ BENCHMARK(Frame)
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 
-std::string sourceFile(const char* name)
-{
-  std::ifstream in(std::string(ORVANE_SOURCE_DIR) + "/src/shaders/" + name);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-template <class T>
-void release(T*& object)
-{
-  if (object)
-    object->Release();
-  object = nullptr;
-}
-
-// The add-on's programs drawing its full-area quad with the scene constants of a preset.
-class Programs
-{
-public:
-  Programs(host::RenderTarget& target, const std::string& source, int preset) : target(target)
-  {
-    ID3DBlob* vertexCode = compile(source, "vs", "vs_4_0");
-    ID3DBlob* pixelCode = compile(source, "ps", "ps_4_0");
-    ID3D11Device* device = target.device();
-    if (vertexCode && pixelCode)
-    {
-      device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr, &vertexShader);
-      device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader);
-      const D3D11_INPUT_ELEMENT_DESC elements[] = {
-        {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0},
-        {"TEXCOORD", 0, DXGI_FORMAT_R32_FLOAT, 0, 24, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-      device->CreateInputLayout(elements, 3, vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), &layout);
-    }
-    release(vertexCode);
-    release(pixelCode);
-
-    // Two triangles over the whole area; a distance of -1000 marks the quad.
-    const float corners[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
-    const int order[6] = {0, 1, 2, 2, 1, 3};
-    float vertices[6][7] = {}; // position, colour, distance
-    for (int i = 0; i < 6; ++i)
-    {
-      vertices[i][0] = corners[order[i]][0];
-      vertices[i][1] = corners[order[i]][1];
-      vertices[i][5] = 1.0f;
-      vertices[i][6] = -1000.0f;
-    }
-    const D3D11_BUFFER_DESC vertexDesc{sizeof vertices, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
-    const D3D11_SUBRESOURCE_DATA vertexData{vertices, 0, 0};
-    device->CreateBuffer(&vertexDesc, &vertexData, &quad);
-
-    visuals::SceneState state;
-    state.currentMode = preset;
-    state.elapsedSeconds = 3.0f;
-    Scene scene;
-    writeScene(&scene, state, 0, 0, target.width(), target.height());
-    const D3D11_BUFFER_DESC sceneDesc{sizeof scene, D3D11_USAGE_IMMUTABLE, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
-    const D3D11_SUBRESOURCE_DATA sceneData{&scene, 0, 0};
-    device->CreateBuffer(&sceneDesc, &sceneData, &constants);
-  }
-  ~Programs()
-  {
-    target.context()->ClearState();
-    target.bind();
-    release(constants);
-    release(quad);
-    release(layout);
-    release(pixelShader);
-    release(vertexShader);
-  }
-  bool complete() const { return vertexShader && pixelShader && layout && quad && constants; }
-
-  void draw()
-  {
-    ID3D11DeviceContext* context = target.context();
-    context->VSSetShader(vertexShader, nullptr, 0);
-    context->PSSetShader(pixelShader, nullptr, 0);
-    context->IASetInputLayout(layout);
-    const UINT stride = 7 * sizeof(float);
-    const UINT offset = 0;
-    context->IASetVertexBuffers(0, 1, &quad, &stride, &offset);
-    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-    context->PSSetConstantBuffers(0, 1, &constants);
-    context->Draw(6, 0);
-    standin::finishGpuWork(context);
-  }
-
-private:
-  static ID3DBlob* compile(const std::string& source, const char* entry, const char* profile)
-  {
-    ID3DBlob* code = nullptr;
-    D3DCompile(source.data(), source.size(), "bench", nullptr, nullptr, entry, profile, 0, 0, &code, nullptr);
-    return code;
-  }
-
-  host::RenderTarget& target;
-  ID3D11VertexShader* vertexShader = nullptr;
-  ID3D11PixelShader* pixelShader = nullptr;
-  ID3D11InputLayout* layout = nullptr;
-  ID3D11Buffer* quad = nullptr;
-  ID3D11Buffer* constants = nullptr;
-};
-
-// The first draw of a preset's variant of the add-on's pixel program on a small target, the
-// variant's making (folding, translation, GL compile and link) included. Each iteration draws
-// programs of its own, with the background tone altered so that no variant is seen twice;
-// "again_ms" is the next draw of the same variant.
+// The first frame that draws with a pixel program variant the process has not made before, the
+// variant's making (folding, translation, GL compile and link) included: each iteration starts the
+// add-on afresh after the stand-in has forgotten its variants, then draws a frame on a small target.
+// "again_ms" is the next frame, with the variant made.
 void FirstDrawOfAVariant(benchmark::State& run)
 {
-  const std::string source = sourceFile("scenes.hlsl") + sourceFile("programs.hlsl");
-  const std::string tone = "float3(0.012, 0.018, 0.032)";
-  const std::size_t toneAt = source.find(tone);
-  if (toneAt == std::string::npos)
-    run.SkipWithError("the background tone is not in the source");
-  host::RenderTarget target(64, 64);
-  static int salt = 0;
-  std::optional<Programs> programs;
+  Loaded loaded(static_cast<int>(run.range(0)), 64, 64);
+  auto drawFrame = [&loaded] {
+    loaded.host.render();
+    standin::finishGpuWork(loaded.target.context());
+  };
   Clock::duration again{};
   for (auto _ : run)
   {
     run.PauseTiming();
-    programs.reset();
-    std::string salted = source;
-    salted.replace(toneAt, tone.size(), "float3(0.012, 0.018, 0.032 + " + std::to_string(++salt) + "e-6)");
-    programs.emplace(target, salted, static_cast<int>(run.range(0)));
-    if (!programs->complete())
-      run.SkipWithError("the programs were not made");
+    standin::forgetProgramVariants();
+    if (!loaded.host.start(2, 44100, 16))
+      run.SkipWithError("Init failed");
     run.ResumeTiming();
 
-    programs->draw();
+    drawFrame();
 
     run.PauseTiming();
     const Clock::time_point begun = Clock::now();
-    programs->draw();
+    drawFrame();
     again += Clock::now() - begun;
+    loaded.host.stop();
     run.ResumeTiming();
   }
-  programs.reset();
   run.counters["again_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(again).count(),
                                                 benchmark::Counter::kAvgIterations);
 }
@@ -304,4 +187,16 @@ BENCHMARK(FirstDrawOfAVariant)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+  // Mesa keeps the shaders it compiled on disk from run to run, and a variant new to the process
+  // would only be read back from there: every benchmark here runs as on a machine's first run,
+  // unless the variable is set already.
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv))
+    return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -8,16 +8,6 @@ namespace host
 {
 namespace
 {
-template <class Interface>
-void release(Interface*& object)
-{
-  if (object)
-  {
-    object->Release();
-    object = nullptr;
-  }
-}
-
 void check(HRESULT result, const char* what)
 {
   if (FAILED(result))
@@ -30,56 +20,38 @@ RenderTarget::RenderTarget(int width, int height) : targetWidth(width), targetHe
   if (width < 1 || height < 1)
     throw std::runtime_error("a render target needs a positive size");
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
-  try
-  {
-    check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION, &d3dDevice,
-                            nullptr, &d3dContext),
-          "D3D11CreateDevice");
+  check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
+                          d3dDevice.put(), nullptr, d3dContext.put()),
+        "D3D11CreateDevice");
 
-    D3D11_TEXTURE2D_DESC desc = {};
-    desc.Width = static_cast<UINT>(width);
-    desc.Height = static_cast<UINT>(height);
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    check(d3dDevice->CreateTexture2D(&desc, nullptr, &texture), "CreateTexture2D");
-    check(d3dDevice->CreateRenderTargetView(texture, nullptr, &view), "CreateRenderTargetView");
+  D3D11_TEXTURE2D_DESC desc = {};
+  desc.Width = static_cast<UINT>(width);
+  desc.Height = static_cast<UINT>(height);
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_DEFAULT;
+  desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  check(d3dDevice->CreateTexture2D(&desc, nullptr, texture.put()), "CreateTexture2D");
+  check(d3dDevice->CreateRenderTargetView(texture.get(), nullptr, view.put()), "CreateRenderTargetView");
 
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    check(d3dDevice->CreateTexture2D(&desc, nullptr, &staging), "CreateTexture2D (staging)");
-  }
-  catch (...)
-  {
-    releaseAll();
-    throw;
-  }
+  desc.Usage = D3D11_USAGE_STAGING;
+  desc.BindFlags = 0;
+  desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+  check(d3dDevice->CreateTexture2D(&desc, nullptr, staging.put()), "CreateTexture2D (staging)");
   bind();
 }
 
 RenderTarget::~RenderTarget()
 {
-  releaseAll();
-}
-
-void RenderTarget::releaseAll()
-{
-  if (d3dContext)
-    d3dContext->OMSetRenderTargets(0, nullptr, nullptr);
-  release(staging);
-  release(view);
-  release(texture);
-  release(d3dContext);
-  release(d3dDevice);
+  d3dContext->OMSetRenderTargets(0, nullptr, nullptr);
 }
 
 void RenderTarget::bind()
 {
-  d3dContext->OMSetRenderTargets(1, &view, nullptr);
+  ID3D11RenderTargetView* const views[] = {view.get()};
+  d3dContext->OMSetRenderTargets(1, views, nullptr);
   const D3D11_VIEWPORT viewport = {0.0f, 0.0f, static_cast<float>(targetWidth), static_cast<float>(targetHeight),
                                    0.0f, 1.0f};
   d3dContext->RSSetViewports(1, &viewport);
@@ -88,14 +60,14 @@ void RenderTarget::bind()
 void RenderTarget::clear(float r, float g, float b, float a)
 {
   const float colour[4] = {r, g, b, a};
-  d3dContext->ClearRenderTargetView(view, colour);
+  d3dContext->ClearRenderTargetView(view.get(), colour);
 }
 
 Image RenderTarget::read()
 {
-  d3dContext->CopyResource(staging, texture);
+  d3dContext->CopyResource(staging.get(), texture.get());
   D3D11_MAPPED_SUBRESOURCE mapped;
-  check(d3dContext->Map(staging, 0, D3D11_MAP_READ, 0, &mapped), "Map (read-back)");
+  check(d3dContext->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), "Map (read-back)");
   Image image;
   image.width = targetWidth;
   image.height = targetHeight;
@@ -104,7 +76,7 @@ Image RenderTarget::read()
   for (int y = 0; y < targetHeight; ++y)
     std::memcpy(&image.rgba[y * rowBytes], static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch,
                 rowBytes);
-  d3dContext->Unmap(staging, 0);
+  d3dContext->Unmap(staging.get(), 0);
   return image;
 }
 

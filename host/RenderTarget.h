@@ -8,6 +8,8 @@
 
 #include <d3d11.h>
 
+#include "render/ComRef.h"
+
 namespace host
 {
 
@@ -29,8 +31,8 @@ public:
   RenderTarget(const RenderTarget&) = delete;
   RenderTarget& operator=(const RenderTarget&) = delete;
 
-  ID3D11Device* device() const { return d3dDevice; }
-  ID3D11DeviceContext* context() const { return d3dContext; }
+  ID3D11Device* device() const { return d3dDevice.get(); }
+  ID3D11DeviceContext* context() const { return d3dContext.get(); }
   int width() const { return targetWidth; }
   int height() const { return targetHeight; }
 
@@ -40,15 +42,13 @@ public:
   Image read();
 
 private:
-  void releaseAll();
-
   int targetWidth;
   int targetHeight;
-  ID3D11Device* d3dDevice = nullptr;
-  ID3D11DeviceContext* d3dContext = nullptr;
-  ID3D11Texture2D* texture = nullptr;
-  ID3D11RenderTargetView* view = nullptr;
-  ID3D11Texture2D* staging = nullptr;
+  render::ComRef<ID3D11Device> d3dDevice;
+  render::ComRef<ID3D11DeviceContext> d3dContext;
+  render::ComRef<ID3D11Texture2D> texture;
+  render::ComRef<ID3D11RenderTargetView> view;
+  render::ComRef<ID3D11Texture2D> staging;
 };
 
 } // namespace host

@@ -5,7 +5,8 @@
 #
 #   scripts/sanitize.sh [asan] [tsan] [fuzz]     (default: all three)
 #
-# FUZZ_SECONDS scales the fuzzing time of every target (default 1: four minutes in all).
+# FUZZ_SECONDS scales the fuzzing time of every target (default 1: four minutes in all; 0.2 for a
+# quick run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,7 +32,9 @@ run_asan() {
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  # An instrumented package needs the sanitizer runtimes beside the system's libraries, so the check
+  # that the package stands alone says nothing here.
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -E '^Package\.LinuxFolderStandsAlone$'
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 }
 
@@ -63,6 +66,11 @@ fuzz() {
   fi
 }
 
+# scaled_seconds <seconds>: scaled by FUZZ_SECONDS (a fraction is fine), rounded, at least 1.
+scaled_seconds() {
+  awk -v base="$1" -v scale="${FUZZ_SECONDS:-1}" 'BEGIN { s = int(base * scale + 0.5); print (s < 1 ? 1 : s) }'
+}
+
 run_fuzz() {
   echo "== libFuzzer targets (build-fuzz)"
   cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -71,11 +79,10 @@ run_fuzz() {
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-  local scale=${FUZZ_SECONDS:-1}
-  fuzz bands $((30 * scale))
-  fuzz setting_text $((30 * scale))
-  fuzz png_decode $((60 * scale))
-  fuzz call_sequence $((120 * scale))
+  fuzz bands "$(scaled_seconds 30)"
+  fuzz setting_text "$(scaled_seconds 30)"
+  fuzz png_decode "$(scaled_seconds 60)"
+  fuzz call_sequence "$(scaled_seconds 120)"
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
 }
 

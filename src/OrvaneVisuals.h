@@ -17,6 +17,15 @@
 #include "visuals/Bands.h"
 #include "visuals/SceneState.h"
 
+// Where in Kodi's render target a frame is drawn, in pixels, as the kit reports it.
+struct DrawingArea
+{
+  int x;
+  int y;
+  int width;
+  int height;
+};
+
 class ATTR_DLL_LOCAL OrvaneVisuals : public kodi::addon::CAddonBase, public orvane::VisualizationBase
 {
 public:
@@ -43,9 +52,9 @@ private:
   bool attachToKodisGlContext();
   bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
   bool loadEmblem();
-  void line(int index, float level, const float (&colour)[3], float alpha);
+  void line(int index, float level, const float (&colour)[3], float alpha, const DrawingArea& area);
   bool pipelineComplete() const;
-  void submit();
+  void submit(const DrawingArea& area);
 
   ID3D11DeviceContext* context = nullptr; // Kodi's, borrowed (never AddRef'd or released), unless contextOwned
   // Set when Kodi handed no device and `context` came from the GL layer instead (Linux): then the
@@ -75,7 +84,7 @@ private:
   std::atomic<int> activePreset{0};
   std::atomic<bool> locked{false};
 
-  visuals::SceneState scene; // modes, cross-fade, level memory, levels, scene clock
+  visuals::SceneState scene;
   std::vector<Vertex> vertices;
   std::vector<Range> ranges;
   std::chrono::steady_clock::time_point lastFrameTime = std::chrono::steady_clock::now();

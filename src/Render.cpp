@@ -21,9 +21,8 @@ constexpr LineStyle zeroLineStyle = {{0.53f, 0.81f, 0.94f}, 0.4f};
 
 void OrvaneVisuals::Render()
 {
-  const int width = Width();
-  const int height = Height();
-  if (!context || !vertexBuffer || width <= 0 || height <= 0)
+  const DrawingArea area = {X(), Y(), Width(), Height()};
+  if (!context || !vertexBuffer || area.width <= 0 || area.height <= 0)
     return;
 
   float levels[3];
@@ -46,20 +45,21 @@ void OrvaneVisuals::Render()
 
   vertices.clear();
   ranges.clear();
-  geometry::appendQuad(vertices, width, height);
+  geometry::appendQuad(vertices, area.width, area.height);
   if (scene.currentMode == 0)
   {
     for (int index = 0; index < 3; ++index)
-      line(index, scene.smoothedLevels[index], levelLineStyles[index].colour, levelLineStyles[index].alpha);
-    line(-1, 0.0f, zeroLineStyle.colour, zeroLineStyle.alpha);
+      line(index, scene.smoothedLevels[index], levelLineStyles[index].colour, levelLineStyles[index].alpha, area);
+    line(-1, 0.0f, zeroLineStyle.colour, zeroLineStyle.alpha, area);
   }
   if (vertices.size() > geometry::vertexBudget)
     return;
 
-  submit();
+  submit(area);
 }
 
-void OrvaneVisuals::line(int index, float level, const float (&colour)[3], float alpha)
+void OrvaneVisuals::line(int index, float level, const float (&colour)[3], float alpha, const DrawingArea& area)
 {
-  geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, Width(), Height(), scene.elapsedSeconds);
+  geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, area.width, area.height,
+                         scene.elapsedSeconds);
 }

@@ -1,11 +1,16 @@
 #include "standin/testing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 #include "ComObject.h"
+#include "compiler/FoldableShader.h"
 #include "d3d11/Device.h"
+#include "d3d11/DeviceContext.h"
 #include "d3d11/Gl.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
@@ -24,6 +29,29 @@ std::atomic<ConstantBufferHook> constantHook{nullptr};
 // Read without the lock at every draw of a shader with uniform branches.
 std::atomic<bool> folding{true};
 std::atomic<int> variantsBuilt{0};
+
+template <class T, std::size_t N>
+std::array<T*, N> identities(const std::array<ComRef<T>, N>& slots)
+{
+  std::array<T*, N> objects{};
+  for (std::size_t i = 0; i < N; ++i)
+    objects[i] = slots[i].get();
+  return objects;
+}
+
+template <class Value>
+bool sameBits(const Value& a, const Value& b)
+{
+  return std::memcmp(&a, &b, sizeof(Value)) == 0;
+}
+
+template <class T, std::size_t N>
+void compareSlots(std::string& text, const std::array<T, N>& got, const std::array<T, N>& want, const char* name)
+{
+  for (std::size_t i = 0; i < N; ++i)
+    if (!sameBits(got[i], want[i]))
+      text += std::string(name) + " " + std::to_string(i) + " ";
+}
 } // namespace
 
 void countObject(const char* interfaceName, int delta)
@@ -109,6 +137,63 @@ void journal(const char* call)
     entries.emplace_back(call);
 }
 
+ContextState boundState(ID3D11DeviceContext* context)
+{
+  const BoundState& bound = static_cast<DeviceContext*>(context)->bound();
+  ContextState state;
+  state.vertexShader = bound.vertexShader.get();
+  state.pixelShader = bound.pixelShader.get();
+  state.inputLayout = bound.inputLayout.get();
+  state.vertexBuffers = identities(bound.vertexBuffers);
+  state.strides = bound.strides;
+  state.offsets = bound.offsets;
+  state.topology = bound.topology;
+  state.constantBuffers = identities(bound.psConstantBuffers);
+  state.shaderResources = identities(bound.psResources);
+  state.samplers = identities(bound.psSamplers);
+  state.rasterizerState = bound.rasterizerState.get();
+  state.viewportCount = bound.viewportCount;
+  std::copy_n(bound.viewports.begin(), bound.viewportCount, state.viewports.begin());
+  state.blendState = bound.blendState.get();
+  state.blendFactor = bound.blendFactor;
+  state.sampleMask = bound.sampleMask;
+  state.depthStencilState = bound.depthStencilState.get();
+  state.stencilReference = bound.stencilReference;
+  state.renderTargets = identities(bound.renderTargets);
+  return state;
+}
+
+std::string differences(const ContextState& got, const ContextState& want)
+{
+  std::string text;
+  auto compare = [&text](bool same, const char* name) {
+    if (!same)
+      text += std::string(name) + " ";
+  };
+  compare(got.vertexShader == want.vertexShader, "vertex-shader");
+  compare(got.pixelShader == want.pixelShader, "pixel-shader");
+  compare(got.inputLayout == want.inputLayout, "input-layout");
+  compareSlots(text, got.vertexBuffers, want.vertexBuffers, "vertex-buffer");
+  compareSlots(text, got.strides, want.strides, "stride");
+  compareSlots(text, got.offsets, want.offsets, "offset");
+  compare(got.topology == want.topology, "topology");
+  compareSlots(text, got.constantBuffers, want.constantBuffers, "constant-buffer");
+  compareSlots(text, got.shaderResources, want.shaderResources, "shader-resource");
+  compareSlots(text, got.samplers, want.samplers, "sampler");
+  compare(got.rasterizerState == want.rasterizerState, "rasterizer-state");
+  compare(got.viewportCount == want.viewportCount, "viewport-count");
+  compareSlots(text, got.viewports, want.viewports, "viewport");
+  compare(got.blendState == want.blendState, "blend-state");
+  compare(sameBits(got.blendFactor, want.blendFactor), "blend-factor");
+  compare(got.sampleMask == want.sampleMask, "sample-mask");
+  compare(got.depthStencilState == want.depthStencilState, "depth-stencil-state");
+  compare(got.stencilReference == want.stencilReference, "stencil-reference");
+  compareSlots(text, got.renderTargets, want.renderTargets, "render-target");
+  if (!text.empty())
+    text.pop_back();
+  return text;
+}
+
 void setConstantBufferHook(ConstantBufferHook hook)
 {
   constantHook.store(hook);
@@ -140,15 +225,19 @@ void countVariantBuilt()
   ++variantsBuilt;
 }
 
+void forgetProgramVariants()
+{
+  FoldableShader::forgetAll();
+}
+
 void finishGpuWork(ID3D11DeviceContext* context)
 {
   if (!context)
     return;
-  ID3D11Device* device = nullptr;
-  context->GetDevice(&device);
-  static_cast<Device*>(device)->makeCurrent();
+  render::ComRef<ID3D11Device> device;
+  context->GetDevice(device.put());
+  static_cast<Device*>(device.get())->makeCurrent();
   glFinish();
-  device->Release();
 }
 
 } // namespace standin

@@ -13,7 +13,7 @@ const D3D11_INPUT_ELEMENT_DESC vertexElements[3] = {
 };
 
 const D3D11_BUFFER_DESC vertexBufferDesc = {
-    static_cast<UINT>(geometry::vertexBudget * sizeof(Vertex)), // 4,480,000 bytes
+    static_cast<UINT>(geometry::vertexBudget * sizeof(Vertex)),
     D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
 
 const D3D11_BUFFER_DESC sceneBufferDesc = {

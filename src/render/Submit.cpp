@@ -12,7 +12,7 @@ bool OrvaneVisuals::pipelineComplete() const
          blendState && rasterizerState && depthStencilState;
 }
 
-void OrvaneVisuals::submit()
+void OrvaneVisuals::submit(const DrawingArea& area)
 {
   if (!pipelineComplete())
     return;
@@ -25,13 +25,13 @@ void OrvaneVisuals::submit()
 
   if (FAILED(context->Map(sceneBuffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped)))
     return;
-  writeScene(mapped.pData, scene, X(), Y(), Width(), Height());
+  writeScene(mapped.pData, scene, area.x, area.y, area.width, area.height);
   context->Unmap(sceneBuffer, 0);
 
   const render::Pipeline saved(context);
 
-  const D3D11_VIEWPORT viewport = {static_cast<float>(X()), static_cast<float>(Y()), static_cast<float>(Width()),
-                                   static_cast<float>(Height()), 0.0f, 1.0f};
+  const D3D11_VIEWPORT viewport = {static_cast<float>(area.x), static_cast<float>(area.y),
+                                   static_cast<float>(area.width), static_cast<float>(area.height), 0.0f, 1.0f};
   context->RSSetViewports(1, &viewport);
   context->RSSetState(rasterizerState);
   context->OMSetBlendState(blendState, nullptr, 0xffffffff);

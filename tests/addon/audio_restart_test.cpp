@@ -6,18 +6,11 @@
 #include <thread>
 
 #include "Harness.h"
-#include "reference/SceneReference.h"
 #include "support/SceneUploads.h"
 
 namespace
 {
 using Clock = std::chrono::steady_clock;
-
-reference::SceneInputs lastScene(const SceneUploads& uploads)
-{
-  EXPECT_TRUE(uploads.last().has_value());
-  return uploads.lastAs<reference::SceneInputs>();
-}
 
 std::vector<float> toneBlock(int frames, int channels)
 {
@@ -45,7 +38,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
     harness.host.advanceClock(std::chrono::milliseconds(45));
     harness.host.render();
   }
-  const reference::SceneInputs before = lastScene(uploads);
+  const Scene before = uploads.expectLast();
   ASSERT_GT(before.audio[0], 0.0f);
   ASSERT_GT(before.memory[0][0], 0.0f);
   ASSERT_GT(before.screen[2], 0.5f);
@@ -55,7 +48,7 @@ TEST(AudioRestart, NextFrameStartsFromClearedStateTimedFromTheRestart)
   harness.host.advanceClock(std::chrono::milliseconds(30));
   harness.host.render();
 
-  const reference::SceneInputs after = lastScene(uploads);
+  const Scene after = uploads.expectLast();
   // The scene clock restarted and advanced by one delta measured from the restart (30 ms), not
   // from the frame before it (70 ms).
   EXPECT_NEAR(after.screen[2], 0.030f, 1e-6f);
@@ -100,7 +93,7 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
   {
     harness.host.render();
     ++frames;
-    const reference::SceneInputs scene = lastScene(uploads);
+    const Scene scene = uploads.expectLast();
     ASSERT_GE(scene.screen[2], 0.0f);
     for (int i = 0; i < 4; ++i)
     {

@@ -38,9 +38,7 @@ Frame step(Harness& harness, const SceneUploads& uploads, int block)
   harness.host.render();
   Frame frame;
   frame.image = harness.target.read();
-  EXPECT_TRUE(uploads.last().has_value());
-  if (const std::optional<Scene> scene = uploads.last())
-    frame.scene = *scene;
+  frame.scene = uploads.expectLast();
   return frame;
 }
 

@@ -38,12 +38,6 @@ Emblem loadIcon()
   return emblem;
 }
 
-reference::SceneInputs lastSceneUpload(const SceneUploads& uploads)
-{
-  EXPECT_TRUE(uploads.last().has_value());
-  return uploads.lastAs<reference::SceneInputs>();
-}
-
 // A bass-and-mids test tone, so the levels, the transient and the memory are not all zero.
 void feedAudio(host::KodiHost& host, int blocks)
 {
@@ -68,7 +62,7 @@ int toByte(float value)
 }
 
 // Compares a grid of probe pixels of the drawing area with the reference; returns the count checked.
-int expectMatchesReference(const host::Image& frame, const reference::SceneInputs& scene, const Emblem& emblem,
+int expectMatchesReference(const host::Image& frame, const Scene& scene, const Emblem& emblem,
                            int areaX, int areaY, int areaWidth, int areaHeight)
 {
   const reference::Rgba background = {quadColour[0], quadColour[1], quadColour[2], quadColour[3]};
@@ -111,7 +105,7 @@ TEST_F(Frames, EveryScenePresetMatchesItsFormulas)
       feedAudio(harness.host, 3);
       harness.host.render();
     }
-    const reference::SceneInputs scene = lastSceneUpload(uploads);
+    const Scene scene = uploads.expectLast();
     EXPECT_EQ(scene.screen[3], static_cast<float>(preset));
     EXPECT_EQ(scene.transition[1], 1.0f);
     EXPECT_GT(scene.audio[0], 0.0f);
@@ -153,7 +147,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
 
   ASSERT_TRUE(harness.host.loadPreset(4));
   harness.host.render();
-  reference::SceneInputs scene = lastSceneUpload(uploads);
+  Scene scene = uploads.expectLast();
   EXPECT_EQ(scene.screen[3], 4.0f);
   EXPECT_EQ(scene.transition[0], 1.0f);
   EXPECT_GT(scene.transition[1], 0.0f);
@@ -163,7 +157,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
   // To preset 0: the flat background at once, though the fade still runs.
   ASSERT_TRUE(harness.host.loadPreset(0));
   harness.host.render();
-  scene = lastSceneUpload(uploads);
+  scene = uploads.expectLast();
   EXPECT_LT(scene.transition[1], 1.0f);
   const host::Image flat = harness.target.read();
   EXPECT_EQ(flat.pixel(3, 3)[2], toByte(quadColour[2]));
@@ -171,7 +165,7 @@ TEST_F(Frames, ChangesBetweenScenesCrossFadeAndChangesOfPresetZeroAreImmediate)
   // From preset 0: the new scene at once.
   ASSERT_TRUE(harness.host.loadPreset(3));
   harness.host.render();
-  scene = lastSceneUpload(uploads);
+  scene = uploads.expectLast();
   EXPECT_EQ(scene.transition[0], 0.0f);
   expectMatchesReference(harness.target.read(), scene, emblem, 0, 0, 192, 108);
   harness.host.stop();
@@ -187,7 +181,7 @@ TEST_F(Frames, AnOffsetDrawingAreaIsDrawnOnlyThereWithTheSceneCentred)
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
   harness.host.render();
   const host::Image frame = harness.target.read();
-  const reference::SceneInputs scene = lastSceneUpload(uploads);
+  const Scene scene = uploads.expectLast();
   EXPECT_EQ(scene.transition[2], static_cast<float>(x));
   EXPECT_EQ(scene.transition[3], static_cast<float>(y));
 
@@ -219,7 +213,7 @@ TEST_F(Frames, TheCentrePixelOfAnOddAreaTakesTheGuardedAngle)
     if (preset == 1)
       feedAudio(harness.host, 3);
     harness.host.render();
-    const reference::SceneInputs scene = lastSceneUpload(uploads);
+    const Scene scene = uploads.expectLast();
     const reference::Rgba expected = reference::quadPixel(scene, emblem.image(), 16, 9, {});
     const host::Image frame = harness.target.read();
     const std::uint8_t* centre = frame.pixel(16, 9);

@@ -1,15 +1,11 @@
 // Init, DeInit and destruction through the host, with the platform's census of live objects.
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
 #include "Harness.h"
+#include "support/BadIcons.h"
+#include "support/InitFaults.h"
 #include "support/KodiGl.h"
 
 namespace
 {
-namespace fs = std::filesystem;
-
 const std::string initLine96x54 = "Orvane-Visuals: native Direct3D renderer initialized at 96x54";
 
 class Lifecycle : public ::testing::Test
@@ -184,26 +180,11 @@ TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
 // and touches no state, and DeInit leaves nothing behind.
 TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
 {
-  struct Case
-  {
-    const char* operation;
-    int occurrence;
-    int shadersLeft; // vertex and pixel shader, input layout: all three are always attempted
-    int buffersLeft;
-    int viewsLeft;
-  };
-  const Case cases[] = {
-      {"CreateVertexShader", 1, 2, 0, 0},   {"CreatePixelShader", 1, 2, 0, 0},  {"CreateInputLayout", 1, 2, 0, 0},
-      {"CreateBuffer", 1, 3, 0, 0},         {"CreateBuffer", 2, 3, 1, 0},       {"CoCreateInstance", 1, 3, 2, 0},
-      {"CreateTexture2D", 1, 3, 2, 0},      {"CreateShaderResourceView", 1, 3, 2, 0},
-      {"CreateSamplerState", 1, 3, 2, 1},   {"CreateBlendState", 1, 3, 2, 1},   {"CreateRasterizerState", 1, 3, 2, 1},
-      {"CreateDepthStencilState", 1, 3, 2, 1},
-  };
   auto shaders = [] {
     return standin::liveObjects("ID3D11VertexShader") + standin::liveObjects("ID3D11PixelShader") +
            standin::liveObjects("ID3D11InputLayout");
   };
-  for (const Case& c : cases)
+  for (const InitFault& c : initFaults)
   {
     SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence));
     Harness harness;
@@ -211,7 +192,7 @@ TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
     harness.create();
     standin::failCall(c.operation, c.occurrence);
     EXPECT_FALSE(harness.host.start(2, 44100, 16));
-    EXPECT_TRUE(harness.host.log.empty());
+    EXPECT_EQ(harness.host.log.empty(), !c.logged);
     standin::clearFaults();
     EXPECT_EQ(shaders(), c.shadersLeft);
     EXPECT_EQ(standin::liveObjects("ID3D11Buffer") - buffersBefore, c.buffersLeft);
@@ -249,45 +230,14 @@ TEST_F(Lifecycle, CompilationFailureIsLogged)
   expectNothingLeft();
 }
 
-class BadIcon : public Lifecycle
+TEST_F(Lifecycle, BadIconMakesInitFailWithoutALogLine)
 {
-protected:
-  // A package folder whose resources/icon.png holds the given bytes (or is missing).
-  std::string packageWithIcon(const std::string& name, const std::string* bytes)
+  for (const badicons::BadIcon& icon : badicons::badIcons())
   {
-    const fs::path folder = fs::temp_directory_path() / ("orvane-icon-" + name);
-    fs::remove_all(folder);
-    fs::create_directories(folder / "resources");
-    if (bytes)
-      std::ofstream(folder / "resources" / "icon.png", std::ios::binary) << *bytes;
-    return folder.string();
-  }
-};
-
-std::string readFile(const fs::path& path)
-{
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-TEST_F(BadIcon, MakesInitFailWithoutALogLine)
-{
-  const std::string real = readFile(fs::path(ORVANE_ADDON_DIR) / "resources" / "icon.png");
-  ASSERT_GT(real.size(), 100u);
-  const std::string truncated = real.substr(0, real.size() / 2);
-  const std::string empty;
-  const std::string notPng = "this is not an image";
-  struct Case
-  {
-    const char* name;
-    const std::string* bytes;
-  };
-  const Case cases[] = {{"missing", nullptr}, {"empty", &empty}, {"truncated", &truncated}, {"text", &notPng}};
-  for (const Case& c : cases)
-  {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(icon.name);
+    const badicons::IconPackage package(icon.name, icon.present ? &icon.bytes : nullptr);
     Harness harness;
-    harness.host.addonPath = packageWithIcon(c.name, c.bytes);
+    harness.host.addonPath = package.path();
     harness.create();
     EXPECT_FALSE(harness.host.start(2, 44100, 16));
     EXPECT_TRUE(harness.host.log.empty());

@@ -1,5 +1,11 @@
-// Kodi's pipeline state survives every frame exactly: objects, empty slots, viewports, blend
-// factor, sample mask, stencil reference and topology, with the reference counts as before.
+// Kodi's Direct3D state is the same after a frame as before it, whichever slots the frame
+// touches: a property over ten thousand random host states, each comparing every slot the
+// device context has (read from the stand-in's bookkeeping, not through the Get calls the frame
+// itself makes), with the reference counts of the host's objects unchanged.
+#include <random>
+#include <string>
+#include <vector>
+
 #include "Harness.h"
 #include "support/HostState.h"
 
@@ -7,65 +13,61 @@ namespace
 {
 using namespace hoststate;
 
-TEST(HostState, SurvivesAFrameOfEveryPreset)
+struct Case
 {
-  Harness harness(64, 36);
-  HostObjects objects(harness.target.device());
+  const char* name;
+  int states;
+  int preset;        // loaded before the first state
+  int presetChanges; // a random preset is loaded before one frame in this many; 0: never
+  int failingMap;    // the Map of each frame that fails (1 vertices, 2 scene constants); 0: none
+};
+
+TEST(HostState, EveryPieceOfItSurvivesAFrame)
+{
+  const Case cases[] = {
+      {"the line layer of preset 0", 2000, 0, 0, 0},
+      {"a scene", 2000, 5, 0, 0},
+      {"a cross-fade begun at every frame", 2500, 2, 1, 0},
+      {"presets changing now and then", 3300, 1, 16, 0},
+      {"the vertex upload failing", 100, 3, 0, 1},
+      {"the scene upload failing", 100, 3, 0, 2},
+  };
+  // A tiny drawing area keeps ten thousand frames quick.
+  Harness harness(4, 4);
+  const HostObjects objects(harness.target.device(), 4, 4);
   ASSERT_TRUE(objects.complete());
   harness.create();
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
   ID3D11DeviceContext* context = harness.target.context();
 
-  std::mt19937 random(20261216);
-  for (int round = 0; round < 70; ++round)
+  std::mt19937 random(0x5eed);
+  for (const Case& c : cases)
   {
-    // Every preset in turn: preset 0 draws four strips more than the scenes.
-    harness.host.loadPreset(round % 7);
-    const HostState want = randomState(random, objects);
-    want.bind(context);
-    const std::vector<ULONG> counts = objects.referenceCounts();
-    harness.host.render();
-    EXPECT_EQ(differences(HostState::read(context), want), "") << "round " << round;
-    EXPECT_EQ(objects.referenceCounts(), counts) << "round " << round;
-  }
-  harness.host.stop();
-}
+    SCOPED_TRACE(c.name);
+    harness.host.loadPreset(c.preset);
+    int failures = 0;
+    for (int round = 0; round < c.states && failures < 10; ++round)
+    {
+      if (c.presetChanges > 0 && random() % c.presetChanges == 0)
+        harness.host.loadPreset(static_cast<int>(random() % 7));
+      const standin::ContextState want = randomState(random, objects);
+      bind(context, want);
+      const standin::ContextState before = standin::boundState(context);
+      ASSERT_EQ(standin::differences(before, want), "") << "the host's state was not bound as meant";
+      const std::vector<ULONG> counts = objects.referenceCounts();
+      if (c.failingMap > 0)
+        standin::failCall("Map", c.failingMap);
+      harness.host.render();
+      standin::clearFaults();
 
-TEST(HostState, FrameMakesItsCallsInOrder)
-{
-  Harness harness(64, 36);
-  harness.create();
-  ASSERT_TRUE(harness.host.start(2, 44100, 16));
-  const std::vector<std::string> gets = {
-      "VSGetShader",          "PSGetShader",         "IAGetInputLayout",     "IAGetVertexBuffers",
-      "IAGetPrimitiveTopology", "OMGetBlendState",   "OMGetDepthStencilState", "RSGetState",
-      "RSGetViewports",       "PSGetConstantBuffers", "PSGetShaderResources", "PSGetSamplers"};
-  const std::vector<std::string> sets = {
-      "RSSetViewports", "RSSetState",          "OMSetBlendState",       "OMSetDepthStencilState",
-      "VSSetShader",    "PSSetShader",         "IASetInputLayout",      "PSSetConstantBuffers",
-      "PSSetShaderResources", "PSSetSamplers", "IASetVertexBuffers"};
-  const std::vector<std::string> restores = {
-      "VSSetShader",          "PSSetShader",          "IASetInputLayout",     "IASetVertexBuffers",
-      "IASetPrimitiveTopology", "OMSetBlendState",    "OMSetDepthStencilState", "RSSetState",
-      "RSSetViewports",       "PSSetConstantBuffers", "PSSetShaderResources", "PSSetSamplers"};
-
-  for (int preset : {0, 3})
-  {
-    SCOPED_TRACE("preset " + std::to_string(preset));
-    harness.host.loadPreset(preset);
-    harness.host.render(); // the change is seen here
-    standin::startJournal();
-    harness.host.render();
-    const std::vector<std::string> calls = standin::stopJournal();
-
-    std::vector<std::string> expected = {"Map", "Unmap", "Map", "Unmap"};
-    expected.insert(expected.end(), gets.begin(), gets.end());
-    expected.insert(expected.end(), sets.begin(), sets.end());
-    expected.insert(expected.end(), {"IASetPrimitiveTopology", "Draw", "IASetPrimitiveTopology"});
-    if (preset == 0)
-      expected.insert(expected.end(), {"Draw", "Draw", "Draw", "Draw"});
-    expected.insert(expected.end(), restores.begin(), restores.end());
-    EXPECT_EQ(calls, expected);
+      const std::string changed = standin::differences(standin::boundState(context), before);
+      const bool countsKept = objects.referenceCounts() == counts;
+      if (!changed.empty() || !countsKept)
+      {
+        ++failures;
+        ADD_FAILURE() << "round " << round << ": " << changed << (countsKept ? "" : " reference counts");
+      }
+    }
   }
   harness.host.stop();
 }

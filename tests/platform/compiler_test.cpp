@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/ComRef.h"
 #include "standin/testing.h"
 
 namespace
@@ -16,19 +17,9 @@ namespace
 struct Compiled
 {
   HRESULT result = E_FAIL;
-  ID3DBlob* code = nullptr;
-  ID3DBlob* errors = nullptr;
+  render::ComRef<ID3DBlob> code;
+  render::ComRef<ID3DBlob> errors;
 
-  Compiled() = default;
-  Compiled(const Compiled&) = delete;
-  Compiled& operator=(const Compiled&) = delete;
-  ~Compiled()
-  {
-    if (code)
-      code->Release();
-    if (errors)
-      errors->Release();
-  }
   std::string message() const { return errors ? static_cast<const char*>(errors->GetBufferPointer()) : ""; }
 };
 
@@ -36,7 +27,7 @@ void compile(Compiled& out, const std::string& source, const char* entry, const 
              const D3D_SHADER_MACRO* defines = nullptr, const char* name = "Orvane-Visuals")
 {
   out.result = D3DCompile(source.data(), source.size(), name, defines, nullptr, entry, target,
-                          D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &out.code, &out.errors);
+                          D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, out.code.put(), out.errors.put());
 }
 
 const char* const program = R"(
@@ -52,12 +43,13 @@ TEST(Compiler, ReadsExactlyTheGivenLengthOfSource)
   const std::string source = program;
   const std::string withTrailer = source + "this is not HLSL at all {";
   Compiled compiled;
-  const HRESULT result = D3DCompile(withTrailer.data(), source.size(), "Orvane-Visuals", nullptr, nullptr, "ps",
-                                    "ps_4_0", D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &compiled.code, &compiled.errors);
+  const HRESULT result =
+      D3DCompile(withTrailer.data(), source.size(), "Orvane-Visuals", nullptr, nullptr, "ps", "ps_4_0",
+                 D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, compiled.code.put(), compiled.errors.put());
   EXPECT_EQ(result, S_OK) << compiled.message();
-  ASSERT_NE(compiled.code, nullptr);
+  ASSERT_TRUE(compiled.code);
   EXPECT_GT(compiled.code->GetBufferSize(), 0u);
-  EXPECT_EQ(compiled.errors, nullptr);
+  EXPECT_FALSE(compiled.errors);
 }
 
 TEST(Compiler, ErrorNamesTheSourceAndLine)
@@ -66,8 +58,8 @@ TEST(Compiler, ErrorNamesTheSourceAndLine)
   Compiled compiled;
   compile(compiled, source, "ps", "ps_4_0");
   EXPECT_EQ(compiled.result, E_FAIL);
-  EXPECT_EQ(compiled.code, nullptr);
-  ASSERT_NE(compiled.errors, nullptr);
+  EXPECT_FALSE(compiled.code);
+  ASSERT_TRUE(compiled.errors);
   const auto* text = static_cast<const char*>(compiled.errors->GetBufferPointer());
   EXPECT_EQ(std::strlen(text) + 1, compiled.errors->GetBufferSize()) << "zero-terminated text";
   EXPECT_NE(compiled.message().find("Orvane-Visuals:4:"), std::string::npos) << compiled.message();
@@ -91,7 +83,7 @@ TEST_P(CompilerFailure, FailsWithAMessage)
   Compiled compiled;
   compile(compiled, program, GetParam().entry, GetParam().target);
   EXPECT_EQ(compiled.result, E_FAIL);
-  EXPECT_EQ(compiled.code, nullptr);
+  EXPECT_FALSE(compiled.code);
   EXPECT_NE(compiled.message().find(GetParam().messagePart), std::string::npos) << compiled.message();
 }
 

@@ -7,31 +7,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "standin/attach.h"
 #include "standin/gl_state.h"
+#include "render/ComRef.h"
 #include "standin/testing.h"
 #include "support/KodiGl.h"
 
 namespace
 {
-template <class T>
-struct Ref
-{
-  T* object = nullptr;
-  Ref() = default;
-  explicit Ref(T* taken) : object(taken) {}
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref()
-  {
-    if (object)
-      object->Release();
-  }
-};
+using render::ComRef;
 
 // Paints each pixel with its own Direct3D position: red the column, green the row. The quad
 // covers the upper half of the viewport only, so a picture upside down shows at once.
@@ -49,60 +38,60 @@ struct Area
 // Everything one attached device needs to draw the position quad.
 struct PositionQuad
 {
-  explicit PositionQuad(ID3D11DeviceContext* attached) : context(attached)
+  explicit PositionQuad(ComRef<ID3D11DeviceContext> attached) : context(std::move(attached))
   {
-    context.object->GetDevice(&device.object);
-    Ref<ID3DBlob> vsCode, psCode;
+    context->GetDevice(device.put());
+    ComRef<ID3DBlob> vsCode, psCode;
     D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "vs", "vs_4_0", 0, 0,
-               &vsCode.object, nullptr);
+               vsCode.put(), nullptr);
     D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "ps", "ps_4_0", 0, 0,
-               &psCode.object, nullptr);
-    if (!vsCode.object || !psCode.object)
+               psCode.put(), nullptr);
+    if (!vsCode || !psCode)
       return;
-    device.object->CreateVertexShader(vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(), nullptr,
-                                      &vertexShader.object);
-    device.object->CreatePixelShader(psCode.object->GetBufferPointer(), psCode.object->GetBufferSize(), nullptr,
-                                     &pixelShader.object);
+    device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put());
+    device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put());
     const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
                                               D3D11_INPUT_PER_VERTEX_DATA, 0};
-    device.object->CreateInputLayout(&element, 1, vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(),
-                                     &layout.object);
+    device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), layout.put());
     const D3D11_BUFFER_DESC desc = {sizeof(upperHalf), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA data = {upperHalf, 0, 0};
-    device.object->CreateBuffer(&desc, &data, &vertices.object);
+    device->CreateBuffer(&desc, &data, vertices.put());
   }
 
-  bool complete() const { return vertexShader.object && pixelShader.object && layout.object && vertices.object; }
+  bool complete() const { return vertexShader && pixelShader && layout && vertices; }
 
   void draw(const Area& area)
   {
-    ID3D11DeviceContext* c = context.object;
+    ID3D11DeviceContext* c = context.get();
     const D3D11_VIEWPORT viewport = {static_cast<float>(area.x), static_cast<float>(area.y),
                                      static_cast<float>(area.width), static_cast<float>(area.height), 0.0f, 1.0f};
     const UINT stride = 8;
     const UINT offset = 0;
+    ID3D11Buffer* const buffers[] = {vertices.get()};
     c->RSSetViewports(1, &viewport);
-    c->VSSetShader(vertexShader.object, nullptr, 0);
-    c->PSSetShader(pixelShader.object, nullptr, 0);
-    c->IASetInputLayout(layout.object);
-    c->IASetVertexBuffers(0, 1, &vertices.object, &stride, &offset);
+    c->VSSetShader(vertexShader.get(), nullptr, 0);
+    c->PSSetShader(pixelShader.get(), nullptr, 0);
+    c->IASetInputLayout(layout.get());
+    c->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
     c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     c->Draw(4, 0);
   }
 
-  Ref<ID3D11DeviceContext> context;
-  Ref<ID3D11Device> device;
-  Ref<ID3D11VertexShader> vertexShader;
-  Ref<ID3D11PixelShader> pixelShader;
-  Ref<ID3D11InputLayout> layout;
-  Ref<ID3D11Buffer> vertices;
+  ComRef<ID3D11DeviceContext> context;
+  ComRef<ID3D11Device> device;
+  ComRef<ID3D11VertexShader> vertexShader;
+  ComRef<ID3D11PixelShader> pixelShader;
+  ComRef<ID3D11InputLayout> layout;
+  ComRef<ID3D11Buffer> vertices;
 };
 
-ID3D11DeviceContext* attach()
+// The attached device's context, with the one reference the layer hands over.
+ComRef<ID3D11DeviceContext> attach()
 {
   std::string why;
-  ID3D11DeviceContext* context = standin::attachToCurrentGlContext(why);
-  EXPECT_NE(context, nullptr) << why;
+  ComRef<ID3D11DeviceContext> context;
+  *context.put() = standin::attachToCurrentGlContext(why);
+  EXPECT_TRUE(context) << why;
   return context;
 }
 
@@ -206,9 +195,9 @@ TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
   }
 
   // A headless device leaves its own context current; that is never the host's.
-  Ref<ID3D11Device> headless;
+  ComRef<ID3D11Device> headless;
   ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                              &headless.object, nullptr, nullptr),
+                              headless.put(), nullptr, nullptr),
             S_OK);
   EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
   EXPECT_EQ(why, "the current OpenGL context is a headless Direct3D device's own, not the host's");

@@ -11,35 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "render/ComRef.h"
+#include "shaders/Scene.h"
 #include "standin/testing.h"
 
 namespace
 {
-template <class T>
-class Ref
-{
-public:
-  Ref() = default;
-  Ref(Ref&& other) noexcept : pointer(other.pointer) { other.pointer = nullptr; }
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() { reset(); }
-  void reset()
-  {
-    if (pointer)
-      pointer->Release();
-    pointer = nullptr;
-  }
-  T** put()
-  {
-    reset();
-    return &pointer;
-  }
-  T* get() const { return pointer; }
-  T* operator->() const { return pointer; }
-
-private:
-  T* pointer = nullptr;
-};
+using render::ComRef;
 
 struct Rgba
 {
@@ -60,6 +38,11 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 )";
 
 constexpr UINT side = 64;
+
+// The input layout of Vertex.
+const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
+    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
 class DrawTest : public ::testing::Test
 {
@@ -89,8 +72,7 @@ protected:
     context->OMSetRenderTargets(1, views, nullptr);
     setViewport(0, 0, side, side);
     clear({0.0f, 0.0f, 0.0f, 1.0f});
-    useProgram(colourProgram, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                               {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+    useProgram(colourProgram);
   }
 
   void TearDown() override
@@ -108,20 +90,20 @@ protected:
     EXPECT_EQ(standin::liveObjects(), 0);
   }
 
-  Ref<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
+  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
   {
-    Ref<ID3DBlob> code;
-    Ref<ID3DBlob> errors;
+    ComRef<ID3DBlob> code;
+    ComRef<ID3DBlob> errors;
     const HRESULT result = D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0,
                                       code.put(), errors.put());
     EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     return code;
   }
 
-  void useProgram(const std::string& source, const std::vector<D3D11_INPUT_ELEMENT_DESC>& elements)
+  void useProgram(const std::string& source)
   {
-    Ref<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    Ref<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
+    ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
+    ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
     ASSERT_TRUE(vsCode.get() && psCode.get());
     ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
                                          vertexShader.put()),
@@ -129,7 +111,7 @@ protected:
     ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr,
                                         pixelShader.put()),
               S_OK);
-    ASSERT_EQ(device->CreateInputLayout(elements.data(), static_cast<UINT>(elements.size()),
+    ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
                                         vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
               S_OK);
     context->VSSetShader(vertexShader.get(), nullptr, 0);
@@ -175,6 +157,14 @@ protected:
             {left, bottom, r, g, b, a}, {right, top, r, g, b, a},    {right, bottom, r, g, b, a}};
   }
 
+  // Two triangles over the whole viewport, drawn as a list.
+  void drawQuad(Rgba colour)
+  {
+    upload(rectangle(-1, 1, 1, -1, colour));
+    context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
+    context->Draw(6, 0);
+  }
+
   std::vector<Rgba> readBack()
   {
     context->CopyResource(staging.get(), target.get());
@@ -193,15 +183,15 @@ protected:
 
   static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
 
-  Ref<ID3D11Device> device;
-  Ref<ID3D11DeviceContext> context;
-  Ref<ID3D11Texture2D> target;
-  Ref<ID3D11RenderTargetView> targetView;
-  Ref<ID3D11Texture2D> staging;
-  Ref<ID3D11VertexShader> vertexShader;
-  Ref<ID3D11PixelShader> pixelShader;
-  Ref<ID3D11InputLayout> inputLayout;
-  Ref<ID3D11Buffer> vertexBuffer;
+  ComRef<ID3D11Device> device;
+  ComRef<ID3D11DeviceContext> context;
+  ComRef<ID3D11Texture2D> target;
+  ComRef<ID3D11RenderTargetView> targetView;
+  ComRef<ID3D11Texture2D> staging;
+  ComRef<ID3D11VertexShader> vertexShader;
+  ComRef<ID3D11PixelShader> pixelShader;
+  ComRef<ID3D11InputLayout> inputLayout;
+  ComRef<ID3D11Buffer> vertexBuffer;
 };
 
 void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
@@ -244,7 +234,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   upload(vertices);
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
   D3D11_RASTERIZER_DESC noCull{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
-  Ref<ID3D11RasterizerState> rasterizer;
+  ComRef<ID3D11RasterizerState> rasterizer;
   ASSERT_EQ(device->CreateRasterizerState(&noCull, rasterizer.put()), S_OK);
   context->RSSetState(rasterizer.get());
   context->Draw(4, 2);
@@ -266,9 +256,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
-  upload(rectangle(-1, 1, 1, -1, {0, 255, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 255, 0, 255});
 
   const auto pixels = readBack();
   for (UINT y = 0; y < side; ++y)
@@ -291,16 +279,14 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
                           D3D11_BLEND_INV_SRC_ALPHA,
                           D3D11_BLEND_OP_ADD,
                           D3D11_COLOR_WRITE_ENABLE_ALL};
-  Ref<ID3D11BlendState> blend;
+  ComRef<ID3D11BlendState> blend;
   ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
   context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
 
   const float destination[4] = {0.2f, 0.4f, 0.6f, 0.5f};
   clear({destination[0], destination[1], destination[2], destination[3]});
   const float source[4] = {1.0f, 0.5f, 0.0f, 0.25f};
-  upload(rectangle(-1, 1, 1, -1, {255, 128, 0, 64}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({255, 128, 0, 64});
 
   const auto pixels = readBack();
   const float a = 64 / 255.0f;
@@ -316,13 +302,11 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
-  Ref<ID3D11BlendState> blend;
+  ComRef<ID3D11BlendState> blend;
   ASSERT_EQ(device->CreateBlendState(&desc, blend.put()), S_OK);
   context->OMSetBlendState(blend.get(), nullptr, 0xffffffff);
   clear({1.0f, 0.0f, 0.0f, 1.0f});
-  upload(rectangle(-1, 1, 1, -1, {0, 255, 255, 0}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 255, 255, 0});
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
@@ -353,11 +337,8 @@ struct PIn { float4 pos : SV_POSITION; float4 second : COLOR; float4 first : TEX
 VOut vs(V input) { VOut o; o.pos = float4(input.pos, 0, 1); o.first = float4(0, 0, 1, 1); o.second = input.color; return o; }
 float4 ps(PIn input) : SV_TARGET { return input.second; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
@@ -369,12 +350,9 @@ struct P { float4 pos : SV_POSITION; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
 float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  useProgram(source);
   setViewport(32, 16, 32, 48);
-  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 0, 0, 255});
 
   // (x + 0.5, y + 0.5) scaled by 255/255: rounds to x or x + 1 after the 8-bit conversion.
   const auto pixels = readBack();
@@ -396,11 +374,8 @@ struct Q { float4 pos : SV_POSITION; float4 extra : TEXCOORD5; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); o.color = input.color; return o; }
 float4 ps(Q input) : SV_TARGET { return input.extra; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   context->Draw(6, 0);
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
@@ -413,15 +388,12 @@ struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
 P vs(V input) { P o; o.pos = float4(input.pos, -0.25, 1); o.color = input.color; return o; }
 float4 ps(P input) : SV_TARGET { return input.color; }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  useProgram(source);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), black, 0, "clip depth runs from 0 to w");
 
   D3D11_RASTERIZER_DESC desc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, FALSE, FALSE, FALSE, FALSE};
-  Ref<ID3D11RasterizerState> noDepthClip;
+  ComRef<ID3D11RasterizerState> noDepthClip;
   ASSERT_EQ(device->CreateRasterizerState(&desc, noDepthClip.put()), S_OK);
   context->RSSetState(noDepthClip.get());
   context->Draw(6, 0);
@@ -432,8 +404,8 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                             D3D11_BIND_RENDER_TARGET, 0, 0};
-  Ref<ID3D11Texture2D> bgra;
-  Ref<ID3D11RenderTargetView> bgraView;
+  ComRef<ID3D11Texture2D> bgra;
+  ComRef<ID3D11RenderTargetView> bgraView;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
   ASSERT_EQ(device->CreateRenderTargetView(bgra.get(), nullptr, bgraView.put()), S_OK);
   const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
@@ -442,7 +414,7 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   desc.Usage = D3D11_USAGE_STAGING;
   desc.BindFlags = 0;
   desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-  Ref<ID3D11Texture2D> bgraStaging;
+  ComRef<ID3D11Texture2D> bgraStaging;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgraStaging.put()), S_OK);
   context->CopyResource(bgraStaging.get(), bgra.get());
   D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -460,7 +432,7 @@ TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
                             D3D11_CPU_ACCESS_WRITE, 0};
-  Ref<ID3D11Texture2D> upload;
+  ComRef<ID3D11Texture2D> upload;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, upload.put()), S_OK);
   D3D11_MAPPED_SUBRESOURCE mapped{};
   ASSERT_EQ(context->Map(upload.get(), 0, D3D11_MAP_WRITE, 0, &mapped), S_OK);
@@ -507,16 +479,16 @@ TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
   desc.Usage = D3D11_USAGE_IMMUTABLE;
   desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
   const D3D11_SUBRESOURCE_DATA data{texels, 16, 0};
-  Ref<ID3D11Texture2D> texture;
+  ComRef<ID3D11Texture2D> texture;
   ASSERT_EQ(device->CreateTexture2D(&desc, &data, texture.put()), S_OK);
-  Ref<ID3D11ShaderResourceView> view;
+  ComRef<ID3D11ShaderResourceView> view;
   ASSERT_EQ(device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
 
   D3D11_SAMPLER_DESC samplerDesc{};
   samplerDesc.Filter = GetParam().filter;
   samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
   samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
-  Ref<ID3D11SamplerState> sampler;
+  ComRef<ID3D11SamplerState> sampler;
   ASSERT_EQ(device->CreateSamplerState(&samplerDesc, sampler.put()), S_OK);
 
   const std::string source = std::string(R"(
@@ -526,15 +498,12 @@ SamplerState pictureSampler : register(s0);
   std::string sampling = source;
   sampling.replace(sampling.find("return input.color;"), 19,
                    "return picture.Sample(pictureSampler, input.pos.xy / 64.0);");
-  useProgram(sampling, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                        {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+  useProgram(sampling);
   ID3D11ShaderResourceView* views[] = {view.get()};
   ID3D11SamplerState* samplers[] = {sampler.get()};
   context->PSSetShaderResources(0, 1, views);
   context->PSSetSamplers(0, 1, samplers);
-  upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({0, 0, 0, 255});
 
   // Far enough from the middle that the linear filter, clamped at the edges, gives pure texels.
   const auto pixels = readBack();
@@ -549,7 +518,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
                                            SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfA560ByteConstantBuffer)
+TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -558,10 +527,10 @@ struct P { float4 pos : SV_POSITION; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
 float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); }
 )";
-  useProgram(source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-                      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}});
-  D3D11_BUFFER_DESC desc{560, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
-  Ref<ID3D11Buffer> constants;
+  useProgram(source);
+  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0,
+                         0};
+  ComRef<ID3D11Buffer> constants;
   ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
   ID3D11Buffer* buffers[] = {constants.get()};
   context->PSSetConstantBuffers(0, 1, buffers);
@@ -571,9 +540,9 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   auto fill = [&](std::array<float, 4> last) {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
-    std::vector<float> block(140, 0.0f);
-    std::copy(last.begin(), last.end(), block.begin() + 136);
-    std::memcpy(mapped.pData, block.data(), 560);
+    Scene block{};
+    std::copy(last.begin(), last.end(), block.memory[31]);
+    std::memcpy(mapped.pData, &block, sizeof block);
     context->Unmap(constants.get(), 0);
   };
   fill({0.25f, 0.5f, 0.75f, 1.0f});
@@ -594,30 +563,28 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   expectNear(at(readBack(), 10, 10), {255, 0, 0, 255}, 1, "memory[31] after a second discarding Map");
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].first, constants.get());
-  ASSERT_EQ(seen[0].second.size(), 140u);
-  EXPECT_EQ(seen[0].second[136], 1.0f);
+  ASSERT_EQ(seen[0].second.size() * sizeof(float), sizeof(Scene));
+  EXPECT_EQ(seen[0].second[offsetof(Scene, memory[31]) / sizeof(float)], 1.0f);
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
 TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
-  Ref<ID3D11Device> otherDevice;
-  Ref<ID3D11DeviceContext> otherContext;
+  ComRef<ID3D11Device> otherDevice;
+  ComRef<ID3D11DeviceContext> otherContext;
   ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                               otherDevice.put(), nullptr, otherContext.put()),
             S_OK);
   D3D11_TEXTURE2D_DESC desc{};
   target->GetDesc(&desc);
-  Ref<ID3D11Texture2D> otherTarget;
-  Ref<ID3D11RenderTargetView> otherView;
+  ComRef<ID3D11Texture2D> otherTarget;
+  ComRef<ID3D11RenderTargetView> otherView;
   ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
   ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
   const float blue[4] = {0, 0, 1, 1};
   otherContext->ClearRenderTargetView(otherView.get(), blue);
 
-  upload(rectangle(-1, 1, 1, -1, {255, 0, 0, 255}));
-  context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
-  context->Draw(6, 0);
+  drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
 }
 

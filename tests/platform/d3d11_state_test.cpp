@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shaders/Scene.h"
 #include "standin/testing.h"
 
 namespace
@@ -456,7 +457,9 @@ TEST_P(BufferDescriptorTest, CreateBufferChecksTheDescriptorAsDirect3DDoes)
 INSTANTIATE_TEST_SUITE_P(
   Descriptors, BufferDescriptorTest,
   ::testing::Values(
-    DescriptorCase{"sceneBlock", {560, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0}, S_OK},
+    DescriptorCase{"sceneBlock",
+                   {sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0},
+                   S_OK},
     DescriptorCase{"constantsNotWholeRegisters",
                    {20, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0}, E_INVALIDARG},
     DescriptorCase{"empty", {0, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0}, E_INVALIDARG},

@@ -6,23 +6,18 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "render/ComRef.h"
 #include "standin/testing.h"
 
 namespace
 {
-struct Releaser
-{
-  void operator()(IUnknown* object) const { object->Release(); }
-};
-template <class T>
-using Ref = std::unique_ptr<T, Releaser>;
+using render::ComRef;
 
 // A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
 // and a condition reached only behind another.
@@ -80,13 +75,9 @@ class UniformBranches : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ID3D11Device* rawDevice = nullptr;
-    ID3D11DeviceContext* rawContext = nullptr;
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                &rawDevice, nullptr, &rawContext),
+                                device.put(), nullptr, context.put()),
               S_OK);
-    device.reset(rawDevice);
-    context.reset(rawContext);
 
     D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
                               D3D11_BIND_RENDER_TARGET, 0, 0};
@@ -129,25 +120,26 @@ protected:
   }
 
   template <class T, class Create>
-  Ref<T> make(Create create)
+  ComRef<T> make(Create create)
   {
-    T* raw = nullptr;
-    EXPECT_EQ(create(&raw), S_OK);
-    return Ref<T>(raw);
+    ComRef<T> made;
+    EXPECT_EQ(create(made.put()), S_OK);
+    return made;
   }
 
-  Ref<ID3DBlob> compile(const std::string& source, const char* entry, const char* profile)
+  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* profile)
   {
-    ID3DBlob* code = nullptr;
-    EXPECT_EQ(D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, &code, nullptr),
+    ComRef<ID3DBlob> code;
+    EXPECT_EQ(D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, code.put(),
+                         nullptr),
               S_OK);
-    return Ref<ID3DBlob>(code);
+    return code;
   }
 
   void useProgram(const std::string& source)
   {
-    const Ref<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    const Ref<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
+    const ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
+    const ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
     ASSERT_TRUE(vsCode && psCode);
     vertexShader = make<ID3D11VertexShader>([&](auto** out) {
       return device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, out);
@@ -194,16 +186,16 @@ protected:
     return {{scale, flag, dim, 0}, {mode, choice, dimmer, 0}};
   }
 
-  Ref<ID3D11Device> device;
-  Ref<ID3D11DeviceContext> context;
-  Ref<ID3D11Texture2D> target;
-  Ref<ID3D11RenderTargetView> view;
-  Ref<ID3D11Texture2D> staging;
-  Ref<ID3D11Buffer> vertices;
-  Ref<ID3D11Buffer> constants;
-  Ref<ID3D11VertexShader> vertexShader;
-  Ref<ID3D11PixelShader> pixelShader;
-  Ref<ID3D11InputLayout> layout;
+  ComRef<ID3D11Device> device;
+  ComRef<ID3D11DeviceContext> context;
+  ComRef<ID3D11Texture2D> target;
+  ComRef<ID3D11RenderTargetView> view;
+  ComRef<ID3D11Texture2D> staging;
+  ComRef<ID3D11Buffer> vertices;
+  ComRef<ID3D11Buffer> constants;
+  ComRef<ID3D11VertexShader> vertexShader;
+  ComRef<ID3D11PixelShader> pixelShader;
+  ComRef<ID3D11InputLayout> layout;
 };
 
 void expectPixel(const std::vector<std::uint8_t>& pixels, UINT x, Rgba expected, const std::string& where)
@@ -269,10 +261,10 @@ TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
   const Settings green = settings(1.0f, 0.0f, 2, 3);
   const D3D11_BUFFER_DESC stagingDesc{sizeof(Settings), D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0, 0};
   const D3D11_SUBRESOURCE_DATA greenData{&green, 0, 0};
-  Ref<ID3D11Buffer> source =
+  ComRef<ID3D11Buffer> source =
     make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&stagingDesc, &greenData, out); });
   const D3D11_BUFFER_DESC defaultDesc{sizeof(Settings), D3D11_USAGE_DEFAULT, D3D11_BIND_CONSTANT_BUFFER, 0, 0, 0};
-  Ref<ID3D11Buffer> copied =
+  ComRef<ID3D11Buffer> copied =
     make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&defaultDesc, nullptr, out); });
   context->CopyResource(copied.get(), source.get());
   ID3D11Buffer* buffers[] = {copied.get()};

@@ -15,6 +15,7 @@
 #include <png.h>
 #include <wincodec.h>
 
+#include "render/ComRef.h"
 #include "standin/testing.h"
 
 namespace
@@ -22,29 +23,7 @@ namespace
 
 namespace fs = std::filesystem;
 
-// One reference to a COM object, released on scope exit.
-template <class Interface>
-class Ref
-{
-public:
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref() { reset(); }
-
-  void reset()
-  {
-    if (object)
-      object->Release();
-    object = nullptr;
-  }
-  Interface** out() { return &object; }
-  Interface* get() const { return object; }
-  Interface* operator->() const { return object; }
-
-private:
-  Interface* object = nullptr;
-};
+using render::ComRef;
 
 struct PngFixture
 {
@@ -204,7 +183,7 @@ protected:
     folder = pattern;
     comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
     ASSERT_EQ(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
-                               reinterpret_cast<void**>(factory.out())),
+                               reinterpret_cast<void**>(factory.put())),
               S_OK);
   }
 
@@ -243,12 +222,12 @@ protected:
   Decoded decode(const fs::path& path)
   {
     Decoded out;
-    Ref<IWICBitmapDecoder> decoder;
-    Ref<IWICBitmapFrameDecode> frame;
-    Ref<IWICFormatConverter> converter;
-    if (FAILED(out.result = openDecoder(path, decoder.out())) ||
-        FAILED(out.result = decoder->GetFrame(0, frame.out())) ||
-        FAILED(out.result = convert(frame.get(), converter.out())) ||
+    ComRef<IWICBitmapDecoder> decoder;
+    ComRef<IWICBitmapFrameDecode> frame;
+    ComRef<IWICFormatConverter> converter;
+    if (FAILED(out.result = openDecoder(path, decoder.put())) ||
+        FAILED(out.result = decoder->GetFrame(0, frame.put())) ||
+        FAILED(out.result = convert(frame.get(), converter.put())) ||
         FAILED(out.result = converter->GetSize(&out.width, &out.height)))
       return out;
     out.rgba.assign(std::size_t{out.width} * out.height * 4, 0);
@@ -259,7 +238,7 @@ protected:
   int liveBefore = 0;
   fs::path folder;
   bool comStarted = false;
-  Ref<IWICImagingFactory> factory;
+  ComRef<IWICImagingFactory> factory;
 };
 
 struct FormatCase
@@ -424,8 +403,8 @@ TEST_F(WicPng, FileErrorsAndOtherFormats)
   };
   for (const auto& sample : cases)
   {
-    Ref<IWICBitmapDecoder> decoder;
-    EXPECT_EQ(openDecoder(folder / sample.name, decoder.out()), sample.expected) << sample.name;
+    ComRef<IWICBitmapDecoder> decoder;
+    EXPECT_EQ(openDecoder(folder / sample.name, decoder.put()), sample.expected) << sample.name;
     EXPECT_EQ(decoder.get(), nullptr) << sample.name;
   }
   EXPECT_EQ(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), static_cast<HRESULT>(0x80070002u));
@@ -484,12 +463,12 @@ TEST_F(WicPng, HugeDeclaredSizeIsReportedButNeverAllocated)
   fixture.height = 100000;
   ASSERT_NO_FATAL_FAILURE(writePng(folder / "huge.png", fixture));
 
-  Ref<IWICBitmapDecoder> decoder;
-  Ref<IWICBitmapFrameDecode> frame;
-  Ref<IWICFormatConverter> converter;
-  ASSERT_EQ(openDecoder(folder / "huge.png", decoder.out()), S_OK);
-  ASSERT_EQ(decoder->GetFrame(0, frame.out()), S_OK);
-  ASSERT_EQ(convert(frame.get(), converter.out()), S_OK);
+  ComRef<IWICBitmapDecoder> decoder;
+  ComRef<IWICBitmapFrameDecode> frame;
+  ComRef<IWICFormatConverter> converter;
+  ASSERT_EQ(openDecoder(folder / "huge.png", decoder.put()), S_OK);
+  ASSERT_EQ(decoder->GetFrame(0, frame.put()), S_OK);
+  ASSERT_EQ(convert(frame.get(), converter.put()), S_OK);
   UINT width = 0;
   UINT height = 0;
   ASSERT_EQ(converter->GetSize(&width, &height), S_OK);
@@ -527,12 +506,12 @@ TEST_P(WicPngCopy, ChecksRectangleStrideAndBufferSize)
   PngFixture fixture = image(PNG_COLOR_TYPE_RGB_ALPHA, 8, 3, counting);
   fixture.height = 2;
 
-  Ref<IWICBitmapDecoder> decoder;
-  Ref<IWICBitmapFrameDecode> frame;
-  Ref<IWICFormatConverter> converter;
-  ASSERT_EQ(openDecoder(write(fixture), decoder.out()), S_OK);
-  ASSERT_EQ(decoder->GetFrame(0, frame.out()), S_OK);
-  ASSERT_EQ(convert(frame.get(), converter.out()), S_OK);
+  ComRef<IWICBitmapDecoder> decoder;
+  ComRef<IWICBitmapFrameDecode> frame;
+  ComRef<IWICFormatConverter> converter;
+  ASSERT_EQ(openDecoder(write(fixture), decoder.put()), S_OK);
+  ASSERT_EQ(decoder->GetFrame(0, frame.put()), S_OK);
+  ASSERT_EQ(convert(frame.get(), converter.put()), S_OK);
 
   std::vector<BYTE> buffer(sample.copied.size(), 0xEE);
   const WICRect* rect = sample.rect ? &*sample.rect : nullptr;
@@ -559,18 +538,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WicPng, RefusesMisuse)
 {
   const fs::path path = write(grey(8, 1, {1}));
-  Ref<IWICBitmapDecoder> decoder;
+  ComRef<IWICBitmapDecoder> decoder;
   EXPECT_EQ(factory->CreateDecoderFromFilename(widePath(path).c_str(), nullptr, GENERIC_WRITE,
-                                               WICDecodeMetadataCacheOnLoad, decoder.out()),
+                                               WICDecodeMetadataCacheOnLoad, decoder.put()),
             E_INVALIDARG);
-  ASSERT_EQ(openDecoder(path, decoder.out()), S_OK);
+  ASSERT_EQ(openDecoder(path, decoder.put()), S_OK);
 
-  Ref<IWICBitmapFrameDecode> frame;
-  EXPECT_EQ(decoder->GetFrame(1, frame.out()), E_INVALIDARG);
-  ASSERT_EQ(decoder->GetFrame(0, frame.out()), S_OK);
+  ComRef<IWICBitmapFrameDecode> frame;
+  EXPECT_EQ(decoder->GetFrame(1, frame.put()), E_INVALIDARG);
+  ASSERT_EQ(decoder->GetFrame(0, frame.put()), S_OK);
 
-  Ref<IWICFormatConverter> converter;
-  ASSERT_EQ(factory->CreateFormatConverter(converter.out()), S_OK);
+  ComRef<IWICFormatConverter> converter;
+  ASSERT_EQ(factory->CreateFormatConverter(converter.put()), S_OK);
   UINT width = 0;
   UINT height = 0;
   BYTE pixel[4] = {};
@@ -590,13 +569,13 @@ TEST_F(WicPng, RefusesMisuse)
 TEST_F(WicPng, ConverterKeepsItsSourceAliveAfterEverythingElseIsReleased)
 {
   const fs::path path = write(grey(8, 1, {9}));
-  Ref<IWICFormatConverter> converter;
+  ComRef<IWICFormatConverter> converter;
   {
-    Ref<IWICBitmapDecoder> decoder;
-    Ref<IWICBitmapFrameDecode> frame;
-    ASSERT_EQ(openDecoder(path, decoder.out()), S_OK);
-    ASSERT_EQ(decoder->GetFrame(0, frame.out()), S_OK);
-    ASSERT_EQ(convert(frame.get(), converter.out()), S_OK);
+    ComRef<IWICBitmapDecoder> decoder;
+    ComRef<IWICBitmapFrameDecode> frame;
+    ASSERT_EQ(openDecoder(path, decoder.put()), S_OK);
+    ASSERT_EQ(decoder->GetFrame(0, frame.put()), S_OK);
+    ASSERT_EQ(convert(frame.get(), converter.put()), S_OK);
   }
   factory.reset();
   EXPECT_EQ(standin::liveObjects("IWICBitmapFrameDecode"), 1);

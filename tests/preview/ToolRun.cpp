@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -102,13 +103,11 @@ std::vector<std::string> readLines(const std::string& path)
   return lines;
 }
 
-std::vector<float> sceneOf(const std::string& jsonLine)
+Scene sceneOf(const std::string& jsonLine)
 {
   std::vector<float> numbers;
   const size_t open = jsonLine.find("\"scene\": [");
-  if (open == std::string::npos)
-    return numbers;
-  const char* cursor = jsonLine.c_str() + open + 10;
+  const char* cursor = open == std::string::npos ? "" : jsonLine.c_str() + open + 10;
   while (*cursor && *cursor != ']')
   {
     char* end = nullptr;
@@ -120,7 +119,12 @@ std::vector<float> sceneOf(const std::string& jsonLine)
     while (*cursor == ',' || *cursor == ' ')
       ++cursor;
   }
-  return numbers;
+  Scene scene{};
+  if (numbers.size() * sizeof(float) == sizeof(Scene))
+    std::memcpy(&scene, numbers.data(), sizeof(Scene));
+  else
+    ADD_FAILURE() << numbers.size() << " numbers in the scene array of: " << jsonLine;
+  return scene;
 }
 
 } // namespace preview_test

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "RenderTarget.h"
+#include "shaders/Scene.h"
 
 namespace preview_test
 {
@@ -29,7 +30,8 @@ std::string freshFolder(const std::string& name);
 
 std::vector<std::string> readLines(const std::string& path);
 
-// The numbers of the "scene" array of one line of a scene dump.
-std::vector<float> sceneOf(const std::string& jsonLine);
+// The "scene" array of one line of a scene dump; all zeros (and a test failure) when it does not
+// hold one block.
+Scene sceneOf(const std::string& jsonLine);
 
 } // namespace preview_test

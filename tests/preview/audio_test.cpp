@@ -58,15 +58,13 @@ TEST(PreviewAudio, BassAndSilenceGiveVisiblyDifferentFrames)
   EXPECT_NE(lines[29].find("\"frame\": 29, \"file\": \"" + folder + "/frames/frame-00029.png\""), std::string::npos);
 
   for (size_t frame = 0; frame < lines.size(); ++frame)
-    EXPECT_NEAR(sceneOf(lines[frame]).at(2), 0.1f * (frame + 1), 1e-5f) << "scene clock of frame " << frame;
+    EXPECT_NEAR(sceneOf(lines[frame]).screen[2], 0.1f * (frame + 1), 1e-5f) << "scene clock of frame " << frame;
 
-  const std::vector<float> bass = sceneOf(lines[11]);   // 1.2 s: the tone
-  const std::vector<float> silent = sceneOf(lines[28]); // 2.9 s: long silent
-  ASSERT_EQ(bass.size(), 140u);
-  ASSERT_EQ(silent.size(), 140u);
-  EXPECT_GT(bass[4], 0.3f) << "bass level during the tone";
-  EXPECT_LT(bass[6], 0.05f) << "treble during the tone";
-  EXPECT_LT(silent[4], 0.02f) << "bass level in the silence";
+  const Scene bass = sceneOf(lines[11]);   // 1.2 s: the tone
+  const Scene silent = sceneOf(lines[28]); // 2.9 s: long silent
+  EXPECT_GT(bass.audio[0], 0.3f) << "bass level during the tone";
+  EXPECT_LT(bass.audio[2], 0.05f) << "treble during the tone";
+  EXPECT_LT(silent.audio[0], 0.02f) << "bass level in the silence";
 
   const host::Image toneFrame = readPng(folder + "/frames/frame-00011.png");
   const host::Image silentFrame = readPng(folder + "/frames/frame-00028.png");
@@ -88,12 +86,11 @@ TEST(PreviewAudio, SwitchingStepsThroughPresetsWithCrossFades)
   bool fading = false;
   for (const std::string& line : lines)
   {
-    const std::vector<float> scene = sceneOf(line);
-    ASSERT_EQ(scene.size(), 140u);
-    const int mode = static_cast<int>(scene[3]);
+    const Scene scene = sceneOf(line);
+    const int mode = static_cast<int>(scene.screen[3]);
     if (modes.empty() || modes.back() != mode)
       modes.push_back(mode);
-    fading = fading || scene[9] < 1.0f;
+    fading = fading || scene.transition[1] < 1.0f;
   }
   EXPECT_EQ(modes, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_TRUE(fading);
@@ -115,7 +112,7 @@ TEST(PreviewSequence, FramesStepByOneFrameIntervalAndRepeatExactly)
   }
   for (size_t frame = 0; frame < 30; ++frame)
   {
-    EXPECT_NEAR(sceneOf(dumps[0][frame]).at(2), (frame + 1) / 60.0f, 1e-5f) << "scene clock of frame " << frame;
+    EXPECT_NEAR(sceneOf(dumps[0][frame]).screen[2], (frame + 1) / 60.0f, 1e-5f) << "scene clock of frame " << frame;
     char name[32];
     std::snprintf(name, sizeof name, "/frame-%05zu.png", frame);
     EXPECT_EQ(readPng(folder + "/a" + name).rgba, readPng(folder + "/b" + name).rgba) << name;

@@ -89,7 +89,7 @@ TEST_F(PreviewStills, ContactSheetHoldsAllSevenWithLabels)
   for (int tile = 0; tile < 7; ++tile)
   {
     const int left = 16 + (tile % 4) * 176;
-    const int bandTop = 16 + (tile / 4) * 140 + 90;
+    const int bandTop = 16 + (tile / 4) * (90 + 34 + 16) + 90;
     int lettering = 0;
     for (int y = bandTop; y < bandTop + 34; ++y)
       for (int x = left; x < left + 160; ++x)
@@ -108,14 +108,13 @@ TEST_F(PreviewStills, DumpsTheSceneOfEachStill)
     SCOPED_TRACE(preset);
     EXPECT_NE(lines[preset].find("{\"frame\": " + std::to_string(preset) + ", \"file\": \""), std::string::npos);
     EXPECT_NE(lines[preset].find(stillFiles[preset]), std::string::npos);
-    const std::vector<float> scene = sceneOf(lines[preset]);
-    ASSERT_EQ(scene.size(), 140u);
-    EXPECT_EQ(scene[0], 160.0f);
-    EXPECT_EQ(scene[1], 90.0f);
-    EXPECT_EQ(scene[3], static_cast<float>(preset)) << "current mode";
-    EXPECT_EQ(scene[9], 1.0f) << "the cross-fade has settled";
+    const Scene scene = sceneOf(lines[preset]);
+    EXPECT_EQ(scene.screen[0], 160.0f);
+    EXPECT_EQ(scene.screen[1], 90.0f);
+    EXPECT_EQ(scene.screen[3], static_cast<float>(preset)) << "current mode";
+    EXPECT_EQ(scene.transition[1], 1.0f) << "the cross-fade has settled";
     // Two seconds of warm-up and 0.7 s on each preset, in whole steps of 0.1 s.
-    EXPECT_NEAR(scene[2], 2.0f + 0.7f * (preset + 1), 1e-4f) << "scene clock";
+    EXPECT_NEAR(scene.screen[2], 2.0f + 0.7f * (preset + 1), 1e-4f) << "scene clock";
   }
 }
 

@@ -60,7 +60,7 @@ Point turn(Point p, float angle)
 // Everything one evaluation reads, unpacked under the names the formulas use.
 struct Frame
 {
-    const SceneInputs& inputs;
+    const Scene& inputs;
     const EmblemImage& emblem;
     float t = inputs.screen[2];
     float height = inputs.screen[1];
@@ -281,7 +281,7 @@ Rgba sampleEmblem(const EmblemImage& emblem, float u, float v)
     return {out[0], out[1], out[2], out[3]};
 }
 
-Rgb sceneColor(int mode, float x, float y, const SceneInputs& inputs, const EmblemImage& emblem)
+Rgb sceneColor(int mode, float x, float y, const Scene& inputs, const EmblemImage& emblem)
 {
     const Frame frame{inputs, emblem};
     const Point p{x, y};
@@ -296,7 +296,7 @@ Rgb sceneColor(int mode, float x, float y, const SceneInputs& inputs, const Embl
     }
 }
 
-Rgba quadPixel(const SceneInputs& inputs, const EmblemImage& emblem, int px, int py, Rgba quadColor)
+Rgba quadPixel(const Scene& inputs, const EmblemImage& emblem, int px, int py, Rgba quadColor)
 {
     if (inputs.screen[3] < 0.5f)
         return quadColor;

@@ -4,16 +4,10 @@
 
 #include <cstdint>
 
+#include "shaders/Scene.h"
+
 namespace reference
 {
-// The 140 floats of the scene constant block, in its order.
-struct SceneInputs
-{
-    float screen[4] = {};     // width, height, clock, current mode
-    float audio[4] = {};      // bass, mids, treble, transient
-    float transition[4] = {}; // previous mode, mix, left, top of the drawing area
-    float memory[32][4] = {}; // bass, mids, treble, transient; newest first
-};
 
 // The emblem as uploaded: RGBA8, rows top to bottom, width * 4 bytes per row, straight alpha.
 struct EmblemImage
@@ -44,12 +38,12 @@ Rgba sampleEmblem(const EmblemImage& emblem, float u, float v);
 
 // Scene `mode` (1..6; any other value gives the background) at scene point (x, y): heights of
 // the drawing area from its centre, y downwards.
-Rgb sceneColor(int mode, float x, float y, const SceneInputs& inputs, const EmblemImage& emblem);
+Rgb sceneColor(int mode, float x, float y, const Scene& inputs, const EmblemImage& emblem);
 
 // The colour the pixel program writes for the full-screen quad at render-target pixel
 // (px, py), whose centre is (px + 0.5, py + 0.5). In mode 0 that is `quadColor`, the quad's
 // vertex colour; otherwise the scene, cross-faded from the previous one while the mix runs.
-Rgba quadPixel(const SceneInputs& inputs, const EmblemImage& emblem, int px, int py, Rgba quadColor);
+Rgba quadPixel(const Scene& inputs, const EmblemImage& emblem, int px, int py, Rgba quadColor);
 
 // Line profiles: coverage at `distance` pixels from a ribbon's centreline. `distanceWidth` is
 // fwidth of the interpolated distance at that pixel.

@@ -10,11 +10,10 @@
 namespace
 {
 using reference::EmblemImage;
-using reference::SceneInputs;
 
-SceneInputs sceneOfMode(float mode, float width = 64.0f, float height = 48.0f)
+Scene sceneOfMode(float mode, float width = 64.0f, float height = 48.0f)
 {
-    SceneInputs inputs;
+    Scene inputs{};
     inputs.screen[0] = width;
     inputs.screen[1] = height;
     inputs.screen[2] = 4.0f;
@@ -79,7 +78,7 @@ TEST(SceneReferenceQuad, ModeZeroShowsTheQuadColourAndUnknownModesTheBackground)
     EXPECT_EQ(shown.b, flat.b);
 
     // A one-pixel area puts the pixel centre on the scene's origin, where the background peaks.
-    SceneInputs unknown = sceneOfMode(9.0f, 1.0f, 1.0f);
+    Scene unknown = sceneOfMode(9.0f, 1.0f, 1.0f);
     const reference::Rgba centre = reference::quadPixel(unknown, none, 0, 0, flat);
     EXPECT_NEAR(centre.r, 0.026f, 1e-6f);
     EXPECT_NEAR(centre.g, 0.036f, 1e-6f);
@@ -107,7 +106,7 @@ TEST(SceneReferenceQuad, CrossFadeEasesFromTheOldSceneOnlyBetweenScenes)
         {0.0f, 0.5f, newScene},                           // from the lines: shown at once
     };
     for (const Case& c : cases) {
-        SceneInputs fading = sceneOfMode(5.0f);
+        Scene fading = sceneOfMode(5.0f);
         fading.transition[0] = c.previous;
         fading.transition[1] = c.mix;
         EXPECT_NEAR(reference::quadPixel(fading, none, px, py, {}).r, c.expected, 1e-6f)
@@ -120,7 +119,7 @@ TEST(SceneReferenceWordmark, TheBoxEdgeIsSampledAndJustOutsideIsNot)
     const std::vector<std::uint8_t> white(4 * 4 * 4, 255);
     const EmblemImage lit{white.data(), 4, 4};
     const EmblemImage none;
-    const SceneInputs inputs = sceneOfMode(6.0f);
+    const Scene inputs = sceneOfMode(6.0f);
     const float intensity = 0.36f + 0.12f * inputs.audio[1];
     // gravity draws the lettering 2 * 0.13 wide around the origin.
     const float edge = 0.13f;

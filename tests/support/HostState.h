@@ -1,31 +1,21 @@
-// The host's side of the state the add-on borrows for a frame: objects of the host's own for
-// every borrowed slot, one bound state of all of them, its read-back, and random states.
+// The host's side of the Direct3D state a frame runs in: objects of the host's own, two of each
+// kind, and random states that put one of them, or nothing, in every slot the device context has.
 #pragma once
 
-#include <cstring>
+#include <array>
+#include <cmath>
 #include <random>
-#include <string>
 #include <vector>
 
 #include <d3d11.h>
 #include <d3dcompiler.h>
 
+#include "render/ComRef.h"
+#include "standin/testing.h"
+
 namespace hoststate
 {
-
-template <class Interface>
-struct Ref
-{
-  Interface* object = nullptr;
-  Ref() = default;
-  Ref(const Ref&) = delete;
-  Ref& operator=(const Ref&) = delete;
-  ~Ref()
-  {
-    if (object)
-      object->Release();
-  }
-};
+using render::ComRef;
 
 template <class Interface>
 ULONG referenceCount(Interface* object)
@@ -33,6 +23,10 @@ ULONG referenceCount(Interface* object)
   object->AddRef();
   return object->Release();
 }
+
+// Two of a kind, so that a slot handed back the other one, or another slot's, shows.
+template <class Interface>
+using Pair = std::array<ComRef<Interface>, 2>;
 
 constexpr char hostProgram[] = R"(
 float4 vs(float2 pos : POSITION) : SV_POSITION { return float4(pos, 0, 1); }
@@ -42,219 +36,156 @@ SamplerState nearest : register(s0);
 float4 ps(float4 p : SV_POSITION) : SV_TARGET { return tint * image.Sample(nearest, p.xy); }
 )";
 
-// One object of the host's own for each slot the add-on borrows.
 struct HostObjects
 {
-  explicit HostObjects(ID3D11Device* device)
+  // `width` and `height` are those of the host's render targets.
+  HostObjects(ID3D11Device* device, UINT width, UINT height)
   {
-    Ref<ID3DBlob> vsCode, psCode;
-    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "vs", "vs_4_0", 0, 0,
-               &vsCode.object, nullptr);
-    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "ps", "ps_4_0", 0, 0,
-               &psCode.object, nullptr);
-    if (!vsCode.object || !psCode.object)
+    ComRef<ID3DBlob> vsCode, psCode;
+    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "vs", "vs_4_0", 0, 0, vsCode.put(),
+               nullptr);
+    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "ps", "ps_4_0", 0, 0, psCode.put(),
+               nullptr);
+    if (!vsCode || !psCode)
       return;
-    device->CreateVertexShader(vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(), nullptr,
-                               &vertexShader.object);
-    device->CreatePixelShader(psCode.object->GetBufferPointer(), psCode.object->GetBufferSize(), nullptr,
-                              &pixelShader.object);
     const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
                                               D3D11_INPUT_PER_VERTEX_DATA, 0};
-    device->CreateInputLayout(&element, 1, vsCode.object->GetBufferPointer(), vsCode.object->GetBufferSize(),
-                              &inputLayout.object);
-
     D3D11_BUFFER_DESC buffer = {};
     buffer.ByteWidth = 64;
     buffer.Usage = D3D11_USAGE_DYNAMIC;
     buffer.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
-    buffer.BindFlags = D3D11_BIND_VERTEX_BUFFER;
-    device->CreateBuffer(&buffer, nullptr, &vertexBuffer.object);
-    buffer.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
-    device->CreateBuffer(&buffer, nullptr, &constantBuffer.object);
-
     D3D11_BLEND_DESC blend = {};
-    blend.RenderTarget[0].BlendEnable = TRUE;
-    blend.RenderTarget[0].SrcBlend = D3D11_BLEND_BLEND_FACTOR;
-    blend.RenderTarget[0].DestBlend = D3D11_BLEND_ZERO;
-    blend.RenderTarget[0].BlendOp = D3D11_BLEND_OP_ADD;
-    blend.RenderTarget[0].SrcBlendAlpha = D3D11_BLEND_ONE;
-    blend.RenderTarget[0].DestBlendAlpha = D3D11_BLEND_ZERO;
-    blend.RenderTarget[0].BlendOpAlpha = D3D11_BLEND_OP_ADD;
-    blend.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
-    device->CreateBlendState(&blend, &blendState.object);
+    blend.RenderTarget[0] = {TRUE, D3D11_BLEND_BLEND_FACTOR, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
     D3D11_RASTERIZER_DESC rasterizer = {};
     rasterizer.FillMode = D3D11_FILL_SOLID;
     rasterizer.CullMode = D3D11_CULL_FRONT;
-    device->CreateRasterizerState(&rasterizer, &rasterizerState.object);
     D3D11_DEPTH_STENCIL_DESC depth = {};
     depth.DepthEnable = TRUE;
     depth.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
     depth.DepthFunc = D3D11_COMPARISON_GREATER;
-    device->CreateDepthStencilState(&depth, &depthStencilState.object);
     D3D11_SAMPLER_DESC sampler = {};
     sampler.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
     sampler.AddressU = sampler.AddressV = sampler.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
     sampler.MaxLOD = D3D11_FLOAT32_MAX;
-    device->CreateSamplerState(&sampler, &samplerState.object);
-
-    D3D11_TEXTURE2D_DESC texture = {};
-    texture.Width = texture.Height = 1;
-    texture.MipLevels = texture.ArraySize = 1;
-    texture.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    texture.SampleDesc.Count = 1;
-    texture.Usage = D3D11_USAGE_IMMUTABLE;
-    texture.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+    D3D11_TEXTURE2D_DESC image = {};
+    image.Width = image.Height = 1;
+    image.MipLevels = image.ArraySize = 1;
+    image.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    image.SampleDesc.Count = 1;
+    image.Usage = D3D11_USAGE_IMMUTABLE;
+    image.BindFlags = D3D11_BIND_SHADER_RESOURCE;
     const unsigned pixel = 0xff336699u;
-    const D3D11_SUBRESOURCE_DATA data = {&pixel, 4, 0};
-    Ref<ID3D11Texture2D> image;
-    device->CreateTexture2D(&texture, &data, &image.object);
-    if (image.object)
-      device->CreateShaderResourceView(image.object, nullptr, &view.object);
+    const D3D11_SUBRESOURCE_DATA imageData = {&pixel, 4, 0};
+    D3D11_TEXTURE2D_DESC target = image;
+    target.Width = width;
+    target.Height = height;
+    target.Usage = D3D11_USAGE_DEFAULT;
+    target.BindFlags = D3D11_BIND_RENDER_TARGET;
+
+    for (std::size_t i = 0; i < 2; ++i)
+    {
+      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
+                                 vertexShaders[i].put());
+      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShaders[i].put());
+      device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(),
+                                inputLayouts[i].put());
+      buffer.BindFlags = D3D11_BIND_VERTEX_BUFFER;
+      device->CreateBuffer(&buffer, nullptr, vertexBuffers[i].put());
+      buffer.BindFlags = D3D11_BIND_CONSTANT_BUFFER;
+      device->CreateBuffer(&buffer, nullptr, constantBuffers[i].put());
+      device->CreateBlendState(&blend, blendStates[i].put());
+      device->CreateRasterizerState(&rasterizer, rasterizerStates[i].put());
+      device->CreateDepthStencilState(&depth, depthStencilStates[i].put());
+      device->CreateSamplerState(&sampler, samplers[i].put());
+      ComRef<ID3D11Texture2D> texture;
+      if (SUCCEEDED(device->CreateTexture2D(&image, &imageData, texture.put())))
+        device->CreateShaderResourceView(texture.get(), nullptr, views[i].put());
+      if (SUCCEEDED(device->CreateTexture2D(&target, nullptr, texture.put())))
+        device->CreateRenderTargetView(texture.get(), nullptr, targetViews[i].put());
+    }
   }
 
   bool complete() const
   {
-    return vertexShader.object && pixelShader.object && inputLayout.object && vertexBuffer.object &&
-           constantBuffer.object && blendState.object && rasterizerState.object && depthStencilState.object &&
-           samplerState.object && view.object;
+    bool all = true;
+    forEach([&all](IUnknown* object) { all = all && object; });
+    return all;
   }
 
   std::vector<ULONG> referenceCounts() const
   {
-    return {referenceCount(vertexShader.object),      referenceCount(pixelShader.object),
-            referenceCount(inputLayout.object),       referenceCount(vertexBuffer.object),
-            referenceCount(constantBuffer.object),    referenceCount(blendState.object),
-            referenceCount(rasterizerState.object),   referenceCount(depthStencilState.object),
-            referenceCount(samplerState.object),      referenceCount(view.object)};
+    std::vector<ULONG> counts;
+    forEach([&counts](IUnknown* object) { counts.push_back(referenceCount(object)); });
+    return counts;
   }
 
-  Ref<ID3D11VertexShader> vertexShader;
-  Ref<ID3D11PixelShader> pixelShader;
-  Ref<ID3D11InputLayout> inputLayout;
-  Ref<ID3D11Buffer> vertexBuffer;
-  Ref<ID3D11Buffer> constantBuffer;
-  Ref<ID3D11BlendState> blendState;
-  Ref<ID3D11RasterizerState> rasterizerState;
-  Ref<ID3D11DepthStencilState> depthStencilState;
-  Ref<ID3D11SamplerState> samplerState;
-  Ref<ID3D11ShaderResourceView> view;
-};
+  Pair<ID3D11VertexShader> vertexShaders;
+  Pair<ID3D11PixelShader> pixelShaders;
+  Pair<ID3D11InputLayout> inputLayouts;
+  Pair<ID3D11Buffer> vertexBuffers;
+  Pair<ID3D11Buffer> constantBuffers;
+  Pair<ID3D11BlendState> blendStates;
+  Pair<ID3D11RasterizerState> rasterizerStates;
+  Pair<ID3D11DepthStencilState> depthStencilStates;
+  Pair<ID3D11SamplerState> samplers;
+  Pair<ID3D11ShaderResourceView> views;
+  Pair<ID3D11RenderTargetView> targetViews;
 
-// Everything a frame borrows, as the host binds it or reads it back.
-struct HostState
-{
-  ID3D11VertexShader* vertexShader = nullptr;
-  ID3D11PixelShader* pixelShader = nullptr;
-  ID3D11InputLayout* inputLayout = nullptr;
-  ID3D11Buffer* vertexBuffer = nullptr;
-  UINT stride = 0;
-  UINT offset = 0;
-  D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
-  ID3D11BlendState* blendState = nullptr;
-  FLOAT blendFactor[4] = {};
-  UINT sampleMask = 0;
-  ID3D11DepthStencilState* depthStencilState = nullptr;
-  UINT stencilRef = 0;
-  ID3D11RasterizerState* rasterizerState = nullptr;
-  UINT viewportCount = 0;
-  D3D11_VIEWPORT viewports[D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE] = {};
-  ID3D11Buffer* constantBuffer = nullptr;
-  ID3D11ShaderResourceView* view = nullptr;
-  ID3D11SamplerState* samplerState = nullptr;
-
-  void bind(ID3D11DeviceContext* context) const
+private:
+  template <class Visit>
+  void forEach(Visit visit) const
   {
-    context->VSSetShader(vertexShader, nullptr, 0);
-    context->PSSetShader(pixelShader, nullptr, 0);
-    context->IASetInputLayout(inputLayout);
-    context->IASetVertexBuffers(0, 1, &vertexBuffer, &stride, &offset);
-    context->IASetPrimitiveTopology(topology);
-    context->OMSetBlendState(blendState, blendFactor, sampleMask);
-    context->OMSetDepthStencilState(depthStencilState, stencilRef);
-    context->RSSetState(rasterizerState);
-    context->RSSetViewports(viewportCount, viewports);
-    context->PSSetConstantBuffers(0, 1, &constantBuffer);
-    context->PSSetShaderResources(0, 1, &view);
-    context->PSSetSamplers(0, 1, &samplerState);
-  }
-
-  // Reads the state back; the references the Get calls add are given back at once, since
-  // only the identity of each object is compared.
-  static HostState read(ID3D11DeviceContext* context)
-  {
-    HostState state;
-    context->VSGetShader(&state.vertexShader, nullptr, nullptr);
-    context->PSGetShader(&state.pixelShader, nullptr, nullptr);
-    context->IAGetInputLayout(&state.inputLayout);
-    context->IAGetVertexBuffers(0, 1, &state.vertexBuffer, &state.stride, &state.offset);
-    context->IAGetPrimitiveTopology(&state.topology);
-    context->OMGetBlendState(&state.blendState, state.blendFactor, &state.sampleMask);
-    context->OMGetDepthStencilState(&state.depthStencilState, &state.stencilRef);
-    context->RSGetState(&state.rasterizerState);
-    state.viewportCount = D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE;
-    context->RSGetViewports(&state.viewportCount, state.viewports);
-    context->PSGetConstantBuffers(0, 1, &state.constantBuffer);
-    context->PSGetShaderResources(0, 1, &state.view);
-    context->PSGetSamplers(0, 1, &state.samplerState);
-    for (IUnknown* object : std::initializer_list<IUnknown*>{
-             state.vertexShader, state.pixelShader, state.inputLayout, state.vertexBuffer, state.blendState,
-             state.depthStencilState, state.rasterizerState, state.constantBuffer, state.view, state.samplerState})
-      if (object)
-        object->Release();
-    return state;
+    auto pair = [&visit](const auto& objects) {
+      for (const auto& object : objects)
+        visit(object.get());
+    };
+    pair(vertexShaders);
+    pair(pixelShaders);
+    pair(inputLayouts);
+    pair(vertexBuffers);
+    pair(constantBuffers);
+    pair(blendStates);
+    pair(rasterizerStates);
+    pair(depthStencilStates);
+    pair(samplers);
+    pair(views);
+    pair(targetViews);
   }
 };
 
-inline std::string differences(const HostState& got, const HostState& want)
+// One of the pair or nothing, a third of the time each.
+template <class Interface>
+Interface* anyOf(std::mt19937& random, const Pair<Interface>& objects)
 {
-  std::string text;
-  auto check = [&text](bool same, const char* what) {
-    if (!same)
-      text += std::string(what) + " ";
-  };
-  check(got.vertexShader == want.vertexShader, "vertex-shader");
-  check(got.pixelShader == want.pixelShader, "pixel-shader");
-  check(got.inputLayout == want.inputLayout, "input-layout");
-  check(got.vertexBuffer == want.vertexBuffer && got.stride == want.stride && got.offset == want.offset,
-        "vertex-buffer");
-  check(got.topology == want.topology, "topology");
-  check(got.blendState == want.blendState, "blend-state");
-  check(std::memcmp(got.blendFactor, want.blendFactor, sizeof(got.blendFactor)) == 0, "blend-factor");
-  check(got.sampleMask == want.sampleMask, "sample-mask");
-  check(got.depthStencilState == want.depthStencilState, "depth-stencil-state");
-  check(got.stencilRef == want.stencilRef, "stencil-reference");
-  check(got.rasterizerState == want.rasterizerState, "rasterizer-state");
-  check(got.viewportCount == want.viewportCount &&
-            std::memcmp(got.viewports, want.viewports, want.viewportCount * sizeof(D3D11_VIEWPORT)) == 0,
-        "viewports");
-  check(got.constantBuffer == want.constantBuffer, "constant-buffer");
-  check(got.view == want.view, "shader-resource");
-  check(got.samplerState == want.samplerState, "sampler");
-  return text;
+  const std::size_t pick = random() % 3;
+  return pick < 2 ? objects[pick].get() : nullptr;
 }
 
-inline HostState randomState(std::mt19937& random, const HostObjects& objects)
+inline standin::ContextState randomState(std::mt19937& random, const HostObjects& objects)
 {
-  auto either = [&random](auto* object) { return random() % 2 ? object : nullptr; };
   auto anyFloat = [&random] { return std::uniform_real_distribution<float>(-2.0f, 2.0f)(random); };
-  HostState state;
-  state.vertexShader = either(objects.vertexShader.object);
-  state.pixelShader = either(objects.pixelShader.object);
-  state.inputLayout = either(objects.inputLayout.object);
-  state.vertexBuffer = either(objects.vertexBuffer.object);
-  state.stride = state.vertexBuffer ? 4 * (random() % 16) : 0;
-  state.offset = state.vertexBuffer ? 4 * (random() % 16) : 0;
+  standin::ContextState state;
+  state.vertexShader = anyOf(random, objects.vertexShaders);
+  state.pixelShader = anyOf(random, objects.pixelShaders);
+  state.inputLayout = anyOf(random, objects.inputLayouts);
+  for (std::size_t slot = 0; slot < state.vertexBuffers.size(); ++slot)
+  {
+    state.vertexBuffers[slot] = anyOf(random, objects.vertexBuffers);
+    state.strides[slot] = 4 * (random() % 16);
+    state.offsets[slot] = 4 * (random() % 16);
+  }
   const D3D11_PRIMITIVE_TOPOLOGY topologies[] = {
       D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED, D3D11_PRIMITIVE_TOPOLOGY_POINTLIST,    D3D11_PRIMITIVE_TOPOLOGY_LINELIST,
       D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP};
   state.topology = topologies[random() % 6];
-  state.blendState = either(objects.blendState.object);
-  for (float& factor : state.blendFactor)
-    factor = anyFloat();
-  state.sampleMask = static_cast<UINT>(random());
-  state.depthStencilState = either(objects.depthStencilState.object);
-  state.stencilRef = random() % 256;
-  state.rasterizerState = either(objects.rasterizerState.object);
+  for (ID3D11Buffer*& buffer : state.constantBuffers)
+    buffer = anyOf(random, objects.constantBuffers);
+  for (ID3D11ShaderResourceView*& view : state.shaderResources)
+    view = anyOf(random, objects.views);
+  for (ID3D11SamplerState*& sampler : state.samplers)
+    sampler = anyOf(random, objects.samplers);
+  state.rasterizerState = anyOf(random, objects.rasterizerStates);
   state.viewportCount = random() % (D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE + 1);
   for (UINT i = 0; i < state.viewportCount; ++i)
   {
@@ -263,10 +194,37 @@ inline HostState randomState(std::mt19937& random, const HostObjects& objects)
                           1.0f + std::abs(anyFloat()) * 8.0f, minDepth,
                           minDepth + std::uniform_real_distribution<float>(0.0f, 0.5f)(random)};
   }
-  state.constantBuffer = either(objects.constantBuffer.object);
-  state.view = either(objects.view.object);
-  state.samplerState = either(objects.samplerState.object);
+  state.blendState = anyOf(random, objects.blendStates);
+  for (float& factor : state.blendFactor)
+    factor = anyFloat();
+  state.sampleMask = static_cast<UINT>(random());
+  state.depthStencilState = anyOf(random, objects.depthStencilStates);
+  state.stencilReference = random() % 256;
+  // None, one or both of the host's targets, either of them first.
+  const std::size_t targets = random() % 3;
+  const std::size_t first = random() % 2;
+  for (std::size_t i = 0; i < targets; ++i)
+    state.renderTargets[i] = objects.targetViews[(first + i) % 2].get();
   return state;
+}
+
+// Binds all of `state` with the context's Set calls, as a host does.
+inline void bind(ID3D11DeviceContext* context, const standin::ContextState& state)
+{
+  context->VSSetShader(state.vertexShader, nullptr, 0);
+  context->PSSetShader(state.pixelShader, nullptr, 0);
+  context->IASetInputLayout(state.inputLayout);
+  context->IASetVertexBuffers(0, static_cast<UINT>(state.vertexBuffers.size()), state.vertexBuffers.data(),
+                              state.strides.data(), state.offsets.data());
+  context->IASetPrimitiveTopology(state.topology);
+  context->PSSetConstantBuffers(0, static_cast<UINT>(state.constantBuffers.size()), state.constantBuffers.data());
+  context->PSSetShaderResources(0, static_cast<UINT>(state.shaderResources.size()), state.shaderResources.data());
+  context->PSSetSamplers(0, static_cast<UINT>(state.samplers.size()), state.samplers.data());
+  context->RSSetState(state.rasterizerState);
+  context->RSSetViewports(state.viewportCount, state.viewports.data());
+  context->OMSetBlendState(state.blendState, state.blendFactor.data(), state.sampleMask);
+  context->OMSetDepthStencilState(state.depthStencilState, state.stencilReference);
+  context->OMSetRenderTargets(static_cast<UINT>(state.renderTargets.size()), state.renderTargets.data(), nullptr);
 }
 
 } // namespace hoststate

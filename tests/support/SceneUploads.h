@@ -6,6 +6,8 @@
 #include <mutex>
 #include <optional>
 
+#include <gtest/gtest.h>
+
 #include "shaders/Scene.h"
 #include "standin/testing.h"
 
@@ -29,15 +31,13 @@ public:
     return latest;
   }
 
-  // The latest block copied into `T`, a struct of the block's layout; zeros before the first.
-  template <class T>
-  T lastAs() const
+  // The block of the latest upload, which there must be; all zeros, and a test failure, when
+  // there is none.
+  Scene expectLast() const
   {
-    static_assert(sizeof(T) == sizeof(Scene), "a struct of the scene block's layout");
-    T value{};
-    if (const std::optional<Scene> scene = last())
-      std::memcpy(static_cast<void*>(&value), &*scene, sizeof(Scene));
-    return value;
+    const std::optional<Scene> scene = last();
+    EXPECT_TRUE(scene.has_value()) << "no scene block was uploaded";
+    return scene.value_or(Scene{});
   }
 
 private:

@@ -36,11 +36,11 @@ SceneCapture::~SceneCapture()
   standin::setConstantBufferHook(nullptr);
 }
 
-bool SceneCapture::latest(float out[sceneFloats]) const
+bool SceneCapture::latest(Scene& out) const
 {
   std::lock_guard<std::mutex> guard(lock);
   if (seen)
-    std::memcpy(out, &captured, sizeof captured);
+    out = captured;
   return seen;
 }
 

@@ -6,8 +6,6 @@
 namespace preview
 {
 
-constexpr int sceneFloats = static_cast<int>(sizeof(Scene) / sizeof(float));
-
 // Keeps the latest scene block uploaded while it lives; one capture at a time.
 class SceneCapture
 {
@@ -18,7 +16,7 @@ public:
   SceneCapture& operator=(const SceneCapture&) = delete;
 
   // Copies the latest scene block into `out`; false when none was uploaded since the capture began.
-  bool latest(float out[sceneFloats]) const;
+  bool latest(Scene& out) const;
 };
 
 } // namespace preview

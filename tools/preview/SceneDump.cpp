@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "Failure.h"
 
@@ -35,25 +36,27 @@ SceneDump::SceneDump(const std::string& path) : path(path), out(path, std::ios::
     throw Failure(exitFailure, "cannot write the scene dump '" + path + "'");
 }
 
-std::string SceneDump::jsonLine(int frame, const std::string& file, const float scene[sceneFloats])
+std::string SceneDump::jsonLine(int frame, const std::string& file, const Scene& scene)
 {
+  float values[sizeof(Scene) / sizeof(float)];
+  std::memcpy(values, &scene, sizeof scene);
   std::string line = "{\"frame\": " + std::to_string(frame) + ", \"file\": " + quoted(file) + ", \"scene\": [";
-  for (int i = 0; i < sceneFloats; ++i)
+  for (const float value : values)
   {
     // Nine significant digits give back the same float when read again.
     char number[32];
-    if (std::isfinite(scene[i]))
-      std::snprintf(number, sizeof number, "%.9g", static_cast<double>(scene[i]));
+    if (std::isfinite(value))
+      std::snprintf(number, sizeof number, "%.9g", static_cast<double>(value));
     else
       std::snprintf(number, sizeof number, "null");
-    line += (i ? ", " : "") + std::string(number);
+    line += (line.back() == '[' ? "" : ", ") + std::string(number);
   }
   return line + "]}";
 }
 
 void SceneDump::record(int frame, const std::string& file)
 {
-  float scene[sceneFloats];
+  Scene scene;
   if (!capture.latest(scene))
     throw Failure(exitFailure, "--dump-scene: the Direct3D 11 layer saw no upload of the scene constants for "
                                "this frame");

@@ -1,5 +1,5 @@
 // Writes the scene constants of each written frame as one JSON line:
-// {"frame": n, "file": "...", "scene": [140 floats]}.
+// {"frame": n, "file": "...", "scene": [every float of the block, in its order]}.
 #pragma once
 
 #include <fstream>
@@ -19,7 +19,7 @@ public:
   // Takes the upload of the frame just rendered; throws Failure when there is none.
   void record(int frame, const std::string& file);
 
-  static std::string jsonLine(int frame, const std::string& file, const float scene[sceneFloats]);
+  static std::string jsonLine(int frame, const std::string& file, const Scene& scene);
 
 private:
   std::string path;

@@ -15,11 +15,12 @@
 #include <vector>
 
 #include <kodi/versions.h>
+#include <objbase.h>
 
 #include "Checks.h"
 #include "KodiHost.h"
 #include "RenderTarget.h"
-#include "WicImage.h"
+#include "render/ImageFile.h"
 
 namespace
 {
@@ -102,9 +103,13 @@ void emblemDecodes(const std::string& addonDir, smoke::Checks& checks)
   if (!checks.expect(readPngSize(icon, fileWidth, fileHeight), "resources/icon.png is a PNG file"))
     return;
 
-  const smoke::DecodedImage image = smoke::decodeWithWic(icon);
-  if (!checks.expect(image.decoded, "WIC decodes resources/icon.png" +
-                                        (image.decoded ? std::string() : " (failed at " + image.failure + ")")))
+  const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  const render::DecodedImage image = render::decodeImageFile(icon);
+  if (comStarted)
+    CoUninitialize();
+  const std::string failure =
+      image.decoded() ? std::string() : std::string(" (failed at ") + render::stepName(image.failedStep) + ")";
+  if (!checks.expect(image.decoded(), "the add-on's decoder reads resources/icon.png through WIC" + failure))
     return;
   checks.expect(image.width == fileWidth && image.height == fileHeight,
                 "decoded size " + std::to_string(image.width) + "x" + std::to_string(image.height) +

@@ -2,6 +2,7 @@
 // a journal of device-context calls. Never used by the add-on itself.
 #pragma once
 
+#include <array>
 #include <map>
 #include <string>
 #include <vector>
@@ -28,6 +29,37 @@ STANDIN_API void clearFaults();
 STANDIN_API void startJournal();
 STANDIN_API std::vector<std::string> stopJournal();
 
+// Everything a device context has bound, in every slot the stand-in models: objects by identity
+// (no reference is taken), the values set with them, and viewports past the bound count zeroed.
+// Read straight from the context's bookkeeping, not through its Get calls.
+struct ContextState
+{
+  ID3D11VertexShader* vertexShader = nullptr;
+  ID3D11PixelShader* pixelShader = nullptr;
+  ID3D11InputLayout* inputLayout = nullptr;
+  std::array<ID3D11Buffer*, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> vertexBuffers{};
+  std::array<UINT, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> strides{};
+  std::array<UINT, D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT> offsets{};
+  D3D11_PRIMITIVE_TOPOLOGY topology = D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED;
+  // The pixel stage's.
+  std::array<ID3D11Buffer*, D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT> constantBuffers{};
+  std::array<ID3D11ShaderResourceView*, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT> shaderResources{};
+  std::array<ID3D11SamplerState*, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT> samplers{};
+  ID3D11RasterizerState* rasterizerState = nullptr;
+  UINT viewportCount = 0;
+  std::array<D3D11_VIEWPORT, D3D11_VIEWPORT_AND_SCISSORRECT_OBJECT_COUNT_PER_PIPELINE> viewports{};
+  ID3D11BlendState* blendState = nullptr;
+  std::array<FLOAT, 4> blendFactor{};
+  UINT sampleMask = 0;
+  ID3D11DepthStencilState* depthStencilState = nullptr;
+  UINT stencilReference = 0;
+  std::array<ID3D11RenderTargetView*, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT> renderTargets{};
+};
+STANDIN_API ContextState boundState(ID3D11DeviceContext* context);
+// The slots in which two states differ ("vertex-buffer 3", "blend-factor", ...), space-separated;
+// empty when they are equal. Numbers compare by their bits.
+STANDIN_API std::string differences(const ContextState& got, const ContextState& want);
+
 // Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the
 // processor's side of the mapping) and their count. Called on the unmapping thread, with one hook
 // for the process; nullptr (the default) turns it off.
@@ -39,6 +71,9 @@ STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
 STANDIN_API void setBranchFolding(bool on);
 // Program variants built in this process so far, counting those that failed to build.
 STANDIN_API int programVariantsBuilt();
+// Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders
+// created from now on build every variant afresh at its first draw. Shaders that exist keep theirs.
+STANDIN_API void forgetProgramVariants();
 
 // Returns once the GPU has done all the work given to the device of `context` so far, so that
 // benchmarks can time drawing apart from reading back.

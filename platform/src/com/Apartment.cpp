@@ -66,7 +66,7 @@ HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit)
 
 void CoUninitialize()
 {
-  // Counted even when unbalanced, so that tests see a surplus end.
+  // Counted even when unbalanced: an end without a start is its caller's fault, and must show.
   ++uninitializeCalls;
   if (apartment.starts == 0)
     return;

@@ -5,14 +5,17 @@
 
 namespace standin
 {
+namespace
+{
+std::mutex registryLock;
+// Code without uniform branches is remembered too (as null), so that it is looked at once.
+std::map<std::vector<std::uint32_t>, std::shared_ptr<FoldableShader>> registry;
+} // namespace
 
 std::shared_ptr<FoldableShader> FoldableShader::of(const ShaderCode& code)
 {
   if (code.spirv.empty())
     return nullptr;
-  // Code without uniform branches is remembered too (as null), so that it is looked at once.
-  static std::mutex registryLock;
-  static std::map<std::vector<std::uint32_t>, std::shared_ptr<FoldableShader>> registry;
   std::lock_guard<std::mutex> guard(registryLock);
   const auto known = registry.find(code.spirv);
   if (known != registry.end())
@@ -25,6 +28,12 @@ std::shared_ptr<FoldableShader> FoldableShader::of(const ShaderCode& code)
     made = std::make_shared<FoldableShader>(std::move(prepared), std::move(branches), code.stage);
   registry.emplace(code.spirv, made);
   return made;
+}
+
+void FoldableShader::forgetAll()
+{
+  std::lock_guard<std::mutex> guard(registryLock);
+  registry.clear();
 }
 
 FoldableShader::FoldableShader(std::vector<std::uint32_t> preparedCode, UniformBranches branches,

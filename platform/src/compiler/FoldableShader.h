@@ -21,6 +21,8 @@ class FoldableShader
 public:
   // The one for `code`'s SPIR-V; null when it has none or no uniform branch.
   static std::shared_ptr<FoldableShader> of(const ShaderCode& code);
+  // Shaders created from now on start from nothing; those that exist keep what they have.
+  static void forgetAll();
 
   FoldableShader(std::vector<std::uint32_t> prepared, UniformBranches branches, ShaderStage stage);
 

@@ -1,6 +1,7 @@
 #include "d3d11/Buffer.h"
 
 #include "ComObject.h"
+#include "d3d11/Usage.h"
 
 #include <cstring>
 
@@ -19,18 +20,7 @@ HRESULT Buffer::validate(const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_
   if ((desc.BindFlags & D3D11_BIND_CONSTANT_BUFFER) &&
       (desc.ByteWidth % 16 != 0 || desc.ByteWidth > maxConstantBufferBytes))
     return E_INVALIDARG;
-  switch (desc.Usage)
-  {
-  case D3D11_USAGE_DEFAULT:
-    return desc.CPUAccessFlags == 0 ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_IMMUTABLE:
-    return desc.CPUAccessFlags == 0 && initialData && initialData->pSysMem ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_DYNAMIC:
-    return desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_STAGING:
-    return desc.BindFlags == 0 && desc.CPUAccessFlags != 0 ? S_OK : E_INVALIDARG;
-  }
-  return E_INVALIDARG;
+  return validateUsage(desc.Usage, desc.BindFlags, desc.CPUAccessFlags, initialData);
 }
 
 Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_SUBRESOURCE_DATA* initialData)
@@ -87,11 +77,7 @@ HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
   void* pointer = nullptr;
   if (desc.Usage == D3D11_USAGE_STAGING)
   {
-    const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
-    const bool writes = type != D3D11_MAP_READ;
-    if ((reads && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_READ)) ||
-        (writes && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) || type == D3D11_MAP_WRITE_DISCARD ||
-        type == D3D11_MAP_WRITE_NO_OVERWRITE)
+    if (!stagingMapAllowed(desc.CPUAccessFlags, type))
       return E_INVALIDARG;
     pointer = stagingBytes.data();
   }

@@ -7,10 +7,12 @@
 #include <d3d11.h>
 
 #include "ComObject.h"
-#include "d3d11/ComRef.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
+
+using render::ComRef;
 
 class Device;
 
@@ -102,6 +104,7 @@ public:
 
   // Drops every binding without journaling: the device's last outside reference is going away.
   void unbindAll() { state = BoundState{}; }
+  const BoundState& bound() const { return state; }
 
 private:
   bool answers(REFIID iid) const override;

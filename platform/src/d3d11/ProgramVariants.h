@@ -13,11 +13,13 @@
 #include <d3d11.h>
 
 #include "compiler/FoldableShader.h"
-#include "d3d11/ComRef.h"
 #include "d3d11/Gl.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
+
+using render::ComRef;
 
 class Device;
 

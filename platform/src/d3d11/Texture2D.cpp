@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d3d11/HostStateScope.h"
+#include "d3d11/Usage.h"
 
 namespace standin
 {
@@ -28,18 +29,10 @@ HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRES
     return E_INVALIDARG;
   if (desc.MipLevels > fullChainLength(desc.Width, desc.Height))
     return E_INVALIDARG;
-  switch (desc.Usage)
-  {
-  case D3D11_USAGE_DEFAULT:
-    return desc.CPUAccessFlags == 0 ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_IMMUTABLE:
-    return desc.CPUAccessFlags == 0 && initialData && initialData->pSysMem ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_DYNAMIC:
-    return desc.CPUAccessFlags == D3D11_CPU_ACCESS_WRITE && desc.MipLevels == 1 ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_STAGING:
-    return desc.BindFlags == 0 && desc.CPUAccessFlags != 0 ? S_OK : E_INVALIDARG;
-  }
-  return E_INVALIDARG;
+  // Direct3D gives a dynamic texture a single level only.
+  if (desc.Usage == D3D11_USAGE_DYNAMIC && desc.MipLevels != 1)
+    return E_INVALIDARG;
+  return validateUsage(desc.Usage, desc.BindFlags, desc.CPUAccessFlags, initialData);
 }
 
 Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc,
@@ -128,11 +121,7 @@ HRESULT Texture2D::map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURC
     return E_INVALIDARG;
   if (desc.Usage == D3D11_USAGE_STAGING)
   {
-    const bool reads = type == D3D11_MAP_READ || type == D3D11_MAP_READ_WRITE;
-    const bool writes = type != D3D11_MAP_READ;
-    if ((reads && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_READ)) ||
-        (writes && !(desc.CPUAccessFlags & D3D11_CPU_ACCESS_WRITE)) || type == D3D11_MAP_WRITE_DISCARD ||
-        type == D3D11_MAP_WRITE_NO_OVERWRITE)
+    if (!stagingMapAllowed(desc.CPUAccessFlags, type))
       return E_INVALIDARG;
   }
   else if (desc.Usage != D3D11_USAGE_DYNAMIC || type != D3D11_MAP_WRITE_DISCARD)

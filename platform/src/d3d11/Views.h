@@ -1,13 +1,15 @@
 // Shader-resource and render-target views of a whole 2D texture.
 #pragma once
 
-#include "d3d11/ComRef.h"
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
 #include "d3d11/Texture2D.h"
+#include "render/ComRef.h"
 
 namespace standin
 {
+
+using render::ComRef;
 
 class ShaderResourceView final : public DeviceChild<ID3D11ShaderResourceView>
 {

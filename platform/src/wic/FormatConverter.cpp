@@ -5,12 +5,6 @@ namespace standin::wic
 
 FormatConverter::FormatConverter() : ComObject("IWICFormatConverter") {}
 
-FormatConverter::~FormatConverter()
-{
-  if (source)
-    source->Release();
-}
-
 HRESULT FormatConverter::Initialize(IWICBitmapSource* newSource, REFWICPixelFormatGUID format,
                                     WICBitmapDitherType /*dither*/, IWICPalette* /*palette*/,
                                     double /*alphaThresholdPercent*/, WICBitmapPaletteType /*paletteType*/)
@@ -29,8 +23,7 @@ HRESULT FormatConverter::Initialize(IWICBitmapSource* newSource, REFWICPixelForm
   if (format != GUID_WICPixelFormat32bppRGBA || sourceFormat != GUID_WICPixelFormat32bppRGBA)
     return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
 
-  newSource->AddRef();
-  source = newSource;
+  source = render::ComRef<IWICBitmapSource>(newSource);
   return S_OK;
 }
 

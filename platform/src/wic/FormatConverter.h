@@ -5,6 +5,7 @@
 #include <wincodec.h>
 
 #include "ComObject.h"
+#include "render/ComRef.h"
 
 namespace standin::wic
 {
@@ -13,7 +14,6 @@ class FormatConverter final : public ComObject<IWICFormatConverter>
 {
 public:
   FormatConverter();
-  ~FormatConverter() override;
 
   HRESULT STDMETHODCALLTYPE Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID format,
                                        WICBitmapDitherType dither, IWICPalette* palette,
@@ -29,7 +29,7 @@ protected:
   }
 
 private:
-  IWICBitmapSource* source = nullptr; // one reference, held from Initialize to destruction
+  render::ComRef<IWICBitmapSource> source; // from Initialize on
 };
 
 } // namespace standin::wic

@@ -1,9 +1,12 @@
-// An owning COM reference: adds one on taking a pointer, releases it on reset or destruction.
+// An owning reference to a COM object: holds one reference and gives it back on reset or
+// destruction. The add-on's own objects are raw pointers (Release.h); every other holder of a
+// reference (the image decoder, the stand-ins, the host, tests, tools) is one of these. Needs
+// nothing but the interface's AddRef and Release, so it builds against any Direct3D and COM headers.
 #pragma once
 
 #include <utility>
 
-namespace standin
+namespace render
 {
 
 template <class T>
@@ -11,6 +14,7 @@ class ComRef
 {
 public:
   ComRef() = default;
+  // Takes a reference of its own.
   explicit ComRef(T* object) : pointer(object)
   {
     if (pointer)
@@ -34,6 +38,14 @@ public:
   T* operator->() const { return pointer; }
   explicit operator bool() const { return pointer != nullptr; }
 
+  // The out-parameter of a Create, Get or QueryInterface call, which hands over a reference that
+  // this then holds. Whatever was held before is given back first.
+  T** put()
+  {
+    reset();
+    return &pointer;
+  }
+
   // Hands out the pointer with a reference of its own, as every Direct3D Get does.
   template <class Interface>
   void copyTo(Interface** out) const
@@ -47,4 +59,4 @@ private:
   T* pointer = nullptr;
 };
 
-} // namespace standin
+} // namespace render

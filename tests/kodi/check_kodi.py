@@ -117,10 +117,22 @@ LETTERING = (510, 330, 260, 70)
 LETTERING_SLACK = 24
 
 
+# What Kodi draws over the visualisation for a few seconds after a preset pick or a track change:
+# the track's info panel, the seek bar and the clock.
+OVERLAYS = ["Player.ShowInfo", "Window.IsVisible(seekbar)", "Window.IsVisible(1109)"]
+
+
+def wait_for_bare_visualisation(kodi):
+    wait_until("Kodi's overlays to leave the visualisation",
+               lambda: not any(kodi.booleans(*OVERLAYS).values()), 20)
+    time.sleep(0.5)  # past their fade-out
+
+
 def upright_checks(kodi, build, folder, preset):
     """Our picture in Kodi against orvane-preview's still of the same preset: alike as a whole, and the
     lettering reads the right way up."""
     shot = os.path.join(folder, f"upright-{preset}.png")
+    wait_for_bare_visualisation(kodi)
     kodi.screenshot(shot)
     preview_dir = os.path.join(folder, "preview")
     subprocess.run([os.path.join(build, "tools", "orvane-preview"), "--preset", str(preset), "--size",

@@ -40,8 +40,9 @@ float angle(float2 v)
 // Gaussian band whose width stays the same number of pixels whatever the area's height.
 float light(float offset, float pixels)
 {
-    float w = pixels / max(screen.y, 1.0);
-    return exp(-offset * offset / (w * w));
+    // offset / w with w = pixels / height: a product, so that a constant width costs no division.
+    float x = offset * max(screen.y, 1.0) * (1.0 / pixels);
+    return exp(-x * x);
 }
 
 float3 base(float2 p)
@@ -135,8 +136,9 @@ float3 archive(float2 p)
         float depth = f / 24.0;
         float scale = 1.0 - depth * 0.65;
         float2 centre = float2(-0.15 + depth * 0.37, -0.12 + depth * 0.34);
-        float2 q = (p - centre) / scale;
-        float2 e = float2(q.x, q.y * 1.7);
+        // The contour lives in q = (p - centre) / scale, stretched to e = (q.x, 1.7 q.y); e is
+        // taken here times scale, which leaves its direction alone and makes |e| * scale one length.
+        float2 e = (p - centre) * float2(1.0, 1.7);
         float r = length(e);
         // The contour's angle a enters as sin 3a, cos 7a and sin 15a only: powers of the unit
         // vector (cos a, sin a), with a = 0 at the origin as angle() has it. The same values as
@@ -144,12 +146,13 @@ float3 archive(float2 p)
         float2 u = r > 0.0 ? e / r : float2(1.0, 0.0);
         float2 u3 = turn(turn(u, u), u);
         float2 u7 = turn(turn(u3, u3), u);
-        float2 u15 = turn(turn(u7, u7), u);
+        float2 u14 = turn(u7, u7);
+        float sin15 = u14.y * u.x + u14.x * u.y;
         float4 level = memory[i];
-        float contour = 0.33 + level.x * 0.045 * u3.y + level.y * 0.025 * u7.x + level.z * 0.012 * u15.y;
+        float contour = 0.33 + level.x * 0.045 * u3.y + level.y * 0.025 * u7.x + level.z * 0.012 * sin15;
         float fade = pow(1.0 - depth, 0.8);
         float3 tone = lerp(red, silver, depth);
-        c += tone * light((r - contour) * scale, 2.5 + depth * 2.0) * fade * (0.19 + 0.17 * level.x);
+        c += light(r - contour * scale, 2.5 + depth * 2.0) * (tone * (fade * (0.19 + 0.17 * level.x)));
     }
     c += wordmark(p - float2(-0.15, -0.12), 0.215, 0.44);
     return c;

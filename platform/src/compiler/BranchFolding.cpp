@@ -150,6 +150,13 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
     .RegisterPass(spvtools::CreateSimplificationPass())
     .RegisterPass(spvtools::CreateDeadBranchElimPass())
     .RegisterPass(spvtools::CreateBlockMergePass())
+    .RegisterPass(spvtools::CreateAggressiveDCEPass())
+    // Loops marked [unroll] are unrolled, as the Direct3D compiler does (the driver's compiler
+    // leaves long ones rolled and then works out every per-iteration constant per pixel); only
+    // the code the outcomes kept, which is why it comes after the folding.
+    .RegisterPass(spvtools::CreateLoopUnrollPass(true))
+    .RegisterPass(spvtools::CreateCCPPass())
+    .RegisterPass(spvtools::CreateSimplificationPass())
     .RegisterPass(spvtools::CreateAggressiveDCEPass());
   return run(optimizer, module);
 }

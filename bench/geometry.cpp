@@ -1,4 +1,5 @@
 // The processor's share of a frame: scene state advance, quad, mode-0 line layer, constant fill.
+#include "geometry/LineStyles.h"
 #include "geometry/Quad.h"
 #include "geometry/Ribbon.h"
 #include "shaders/Scene.h"
@@ -13,8 +14,6 @@ namespace
 
 constexpr float frameSeconds = 1.0f / 60.0f;
 constexpr int height = 1080;
-constexpr float lineColours[4][3] = {
-  {0.94f, 0.69f, 0.78f}, {0.63f, 0.87f, 0.80f}, {0.76f, 0.74f, 0.96f}, {0.53f, 0.81f, 0.94f}};
 
 void buildFrame(benchmark::State& run, int mode, int width, float startSeconds)
 {
@@ -41,10 +40,11 @@ void buildFrame(benchmark::State& run, int mode, int width, float startSeconds)
     if (state.currentMode == 0)
     {
       for (int index = 0; index < 3; ++index)
-        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index], lineColours[index], 0.72f,
+        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index],
+                               geometry::levelLineStyles[index].colour, geometry::levelLineStyles[index].alpha,
                                width, height, state.elapsedSeconds);
-      geometry::appendRibbon(vertices, ranges, -1, 0.0f, lineColours[3], 0.4f, width, height,
-                             state.elapsedSeconds);
+      geometry::appendRibbon(vertices, ranges, -1, 0.0f, geometry::zeroLineStyle.colour,
+                             geometry::zeroLineStyle.alpha, width, height, state.elapsedSeconds);
     }
     writeScene(mapped, state, 0, 0, width, height);
 

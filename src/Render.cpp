@@ -1,23 +1,8 @@
 #include "OrvaneVisuals.h"
 
+#include "geometry/LineStyles.h"
 #include "geometry/Quad.h"
 #include "geometry/Ribbon.h"
-
-namespace
-{
-struct LineStyle
-{
-  float colour[3];
-  float alpha;
-};
-// Bass, mids and treble lines (the soft light profile), then the zero-reference line (the core one).
-constexpr LineStyle levelLineStyles[3] = {
-    {{0.94f, 0.69f, 0.78f}, 0.72f},
-    {{0.63f, 0.87f, 0.80f}, 0.72f},
-    {{0.76f, 0.74f, 0.96f}, 0.72f},
-};
-constexpr LineStyle zeroLineStyle = {{0.53f, 0.81f, 0.94f}, 0.4f};
-} // namespace
 
 void OrvaneVisuals::Render()
 {
@@ -49,8 +34,9 @@ void OrvaneVisuals::Render()
   if (scene.currentMode == 0)
   {
     for (int index = 0; index < 3; ++index)
-      line(index, scene.smoothedLevels[index], levelLineStyles[index].colour, levelLineStyles[index].alpha, area);
-    line(-1, 0.0f, zeroLineStyle.colour, zeroLineStyle.alpha, area);
+      line(index, scene.smoothedLevels[index], geometry::levelLineStyles[index].colour,
+           geometry::levelLineStyles[index].alpha, area);
+    line(-1, 0.0f, geometry::zeroLineStyle.colour, geometry::zeroLineStyle.alpha, area);
   }
   if (vertices.size() > geometry::vertexBudget)
     return;

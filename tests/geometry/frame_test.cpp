@@ -1,4 +1,5 @@
 // A whole frame's stream as the render stage builds it: the quad, then in mode 0 the line layer.
+#include "geometry/LineStyles.h"
 #include "geometry/Quad.h"
 #include "geometry/Ribbon.h"
 #include "shaders/Scene.h"
@@ -55,13 +56,12 @@ struct Frame
     geometry::appendQuad(vertices, width, height);
     if (state.currentMode == 0)
     {
-      const float lineColours[4][3] = {
-        {0.94f, 0.69f, 0.78f}, {0.63f, 0.87f, 0.80f}, {0.76f, 0.74f, 0.96f}, {0.53f, 0.81f, 0.94f}};
       for (int index = 0; index < 3; ++index)
-        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index], lineColours[index], 0.72f,
+        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index],
+                               geometry::levelLineStyles[index].colour, geometry::levelLineStyles[index].alpha,
                                width, height, state.elapsedSeconds);
-      geometry::appendRibbon(vertices, ranges, -1, 0.0f, lineColours[3], 0.4f, width, height,
-                             state.elapsedSeconds);
+      geometry::appendRibbon(vertices, ranges, -1, 0.0f, geometry::zeroLineStyle.colour,
+                             geometry::zeroLineStyle.alpha, width, height, state.elapsedSeconds);
     }
     writeScene(scene, state, 0, 0, width, height);
   }

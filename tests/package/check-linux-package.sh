@@ -2,7 +2,8 @@
 # check-linux-package.sh <package folder>
 # The installed package must stand alone: addon.xml names a Linux platform and a library it holds;
 # that library exports exactly the kit's three entry points; every library in the folder finds the
-# others through $ORIGIN alone and needs nothing else but libraries every Kodi machine has.
+# others through $ORIGIN alone and needs nothing else but libraries every Kodi machine has; the
+# Direct3D layer stays loaded once loaded (Kodi unloads the add-on whenever its window closes).
 set -euo pipefail
 
 folder=${1:?usage: check-linux-package.sh <package folder>}
@@ -33,6 +34,11 @@ for file in "$folder"/*.so*; do
       fail "$name needs $needed, which is neither in the package nor a system library"
   done < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")
 done
+
+layer=$folder/liborvane-direct3d11-on-opengl.so
+[ -f "$layer" ] || fail "the folder holds no liborvane-direct3d11-on-opengl.so"
+[ -f "$layer" ] && ! readelf -d "$layer" | grep -q 'Flags:.*NODELETE' &&
+  fail "liborvane-direct3d11-on-opengl.so is not marked to stay loaded (-z nodelete)"
 
 [ $status -eq 0 ] && echo "package check passed: $folder"
 exit $status

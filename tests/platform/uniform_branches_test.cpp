@@ -256,6 +256,25 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
   EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 3);
 }
 
+TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
+{
+  std::vector<Settings> outcomeSets;
+  for (int mode : {1, 2, 7})
+    for (int choice : {0, 3, 5})
+      for (float flag : {0.0f, 1.0f})
+        for (int dimming : {0, 1, 2})
+          outcomeSets.push_back(settings(1.0f, flag, mode, choice, dimming ? 1.0f : 0.0f, dimming == 1 ? 4 : 0));
+  const std::vector<std::uint8_t> first = draw(outcomeSets.front());
+  for (const Settings& chosen : outcomeSets)
+    draw(chosen);
+
+  int built = standin::programVariantsBuilt();
+  draw(outcomeSets.back());
+  EXPECT_EQ(standin::programVariantsBuilt(), built) << "the latest variant is kept";
+  EXPECT_EQ(draw(outcomeSets.front()), first);
+  EXPECT_EQ(standin::programVariantsBuilt(), built + 1) << "the oldest variant is built again";
+}
+
 TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
 {
   const Settings green = settings(1.0f, 0.0f, 2, 3);

@@ -10,6 +10,13 @@
 namespace standin
 {
 
+namespace
+{
+// Enough for every preset of a program alone and the cross-fades between recent ones; a variant
+// pushed out is built again (from the GLSL kept by its shader) when its outcomes come back.
+constexpr std::size_t keptVariants = 12;
+} // namespace
+
 std::size_t ProgramVariants::KeyHash::operator()(const std::vector<std::uint32_t>& key) const
 {
   std::size_t hash = key.size();
@@ -28,7 +35,7 @@ ProgramVariants::~ProgramVariants()
 {
   device.makeCurrent();
   for (auto& entry : variants)
-    release(entry.second);
+    release(entry.second.program);
 }
 
 const PixelProgram* ProgramVariants::select(const ConstantBufferSlots& constants)
@@ -44,8 +51,30 @@ const PixelProgram* ProgramVariants::select(const ConstantBufferSlots& constants
 
   auto found = variants.find(outcomes);
   if (found == variants.end())
-    found = variants.emplace(outcomes, build()).first;
-  return found->second.shader ? &found->second : nullptr;
+  {
+    makeRoom();
+    found = variants.emplace(outcomes, Variant{build()}).first;
+  }
+  found->second.lastUse = ++draws;
+  const PixelProgram& variant = found->second.program;
+  return variant.shader ? &variant : nullptr;
+}
+
+void ProgramVariants::makeRoom()
+{
+  std::size_t built = 0;
+  auto oldest = variants.end();
+  for (auto entry = variants.begin(); entry != variants.end(); ++entry)
+    if (entry->second.program.shader)
+    {
+      ++built;
+      if (oldest == variants.end() || entry->second.lastUse < oldest->second.lastUse)
+        oldest = entry;
+    }
+  if (built < keptVariants)
+    return;
+  release(oldest->second.program);
+  variants.erase(oldest);
 }
 
 PixelProgram ProgramVariants::build()
@@ -69,9 +98,9 @@ PixelProgram ProgramVariants::build()
 void ProgramVariants::reject(const PixelProgram& variant, const char* reason)
 {
   for (auto& entry : variants)
-    if (&entry.second == &variant)
+    if (&entry.second.program == &variant)
     {
-      release(entry.second);
+      release(entry.second.program);
       report(reason);
     }
 }

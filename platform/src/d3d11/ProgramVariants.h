@@ -1,7 +1,8 @@
 // Variants of one pixel shader with its uniform branches resolved, as drivers build them: at a draw
 // the branch conditions are evaluated from the bound constants, and the variant for those outcomes
 // is looked up, or built (folded SPIR-V, GLSL, GL shader) and kept. Only the outcomes make the key,
-// so constants that change every frame without changing a branch keep using one variant.
+// so constants that change every frame without changing a branch keep using one variant. A few
+// megabytes of driver memory each, so only the most recently drawn ones are kept.
 #pragma once
 
 #include <array>
@@ -54,7 +55,14 @@ private:
     std::size_t operator()(const std::vector<std::uint32_t>& key) const;
   };
 
+  struct Variant
+  {
+    PixelProgram program;
+    std::uint64_t lastUse = 0;
+  };
+
   PixelProgram build();
+  void makeRoom();
   void release(PixelProgram& variant);
   void report(const char* reason) const;
 
@@ -63,7 +71,8 @@ private:
   std::vector<UniformValue> scratch;
   std::vector<std::uint32_t> outcomes; // the key of the current draw
   // A variant that failed keeps its key with no shader, so that it is not tried again.
-  std::unordered_map<std::vector<std::uint32_t>, PixelProgram, KeyHash> variants;
+  std::unordered_map<std::vector<std::uint32_t>, Variant, KeyHash> variants;
+  std::uint64_t draws = 0;
 };
 
 } // namespace standin

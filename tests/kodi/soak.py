@@ -57,6 +57,9 @@ def soak(kodi, args):
             kodi.show_visualisation()
             next_track += args.track_seconds
         samples.append((now - begun, kodi.resident_kilobytes()))
+        if int(samples[-1][0] // 60) > int(samples[-2][0] // 60 if len(samples) > 1 else 0):
+            print(f"minute {int(samples[-1][0] // 60)}: resident memory {samples[-1][1] / 1024:.1f} MB, "
+                  f"{presets} preset changes, {kodi.labels('System.FPS')['System.FPS']} fps", flush=True)
         time.sleep(1.0)
 
     settled = [kb for seconds, kb in samples if seconds >= 60] or [samples[-1][1]]

@@ -256,9 +256,17 @@ class KodiSession:
         self.rpc.call("Player.Open", item={"file": path})
         wait_until("playback", lambda: self.rpc.call("Player.GetActivePlayers"), 30)
 
-    def show_visualisation(self):
-        self.rpc.call("GUI.ActivateWindow", window="visualisation")
-        wait_until("the visualisation window", lambda: self.window() == VISUALISATION_WINDOW, 30)
+    def show_visualisation(self, timeout=30):
+        # Asked again every few seconds: Kodi can drop a request that comes while its busy dialog is
+        # up for a starting track.
+        deadline = time.monotonic() + timeout
+        while True:
+            self.rpc.call("GUI.ActivateWindow", window="visualisation")
+            try:
+                return wait_until("the visualisation window", lambda: self.window() == VISUALISATION_WINDOW, 3)
+            except Failure:
+                if time.monotonic() > deadline:
+                    raise Failure(f"timed out after {timeout} s waiting for the visualisation window")
 
     def action(self, name):
         self.rpc.call("Input.ExecuteAction", action=name)

@@ -12,9 +12,9 @@ namespace standin
 
 namespace
 {
-// Enough for every preset of a program alone and the cross-fades between recent ones; a variant
-// pushed out is built again (from the GLSL kept by its shader) when its outcomes come back.
-constexpr std::size_t keptVariants = 12;
+// Enough for the presets and cross-fades of the last few changes; a variant pushed out is built
+// again (from the GLSL its shader keeps) when its outcomes come back.
+constexpr std::size_t keptVariants = 8;
 } // namespace
 
 std::size_t ProgramVariants::KeyHash::operator()(const std::vector<std::uint32_t>& key) const

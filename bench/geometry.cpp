@@ -1,8 +1,7 @@
 // The processor's share of a frame: scene state advance, quad, mode-0 line layer, constant fill.
-#include "geometry/LineStyles.h"
-#include "geometry/Quad.h"
-#include "geometry/Ribbon.h"
+#include "geometry/Vertex.h"
 #include "shaders/Scene.h"
+#include "support/FrameGeometry.h"
 #include "visuals/SceneState.h"
 
 #include <benchmark/benchmark.h>
@@ -34,18 +33,7 @@ void buildFrame(benchmark::State& run, int mode, int width, float startSeconds)
     state.elapsedSeconds = startSeconds;
     state.advance(frameSeconds, levels, mode);
 
-    vertices.clear();
-    ranges.clear();
-    geometry::appendQuad(vertices, width, height);
-    if (state.currentMode == 0)
-    {
-      for (int index = 0; index < 3; ++index)
-        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index],
-                               geometry::levelLineStyles[index].colour, geometry::levelLineStyles[index].alpha,
-                               width, height, state.elapsedSeconds);
-      geometry::appendRibbon(vertices, ranges, -1, 0.0f, geometry::zeroLineStyle.colour,
-                             geometry::zeroLineStyle.alpha, width, height, state.elapsedSeconds);
-    }
+    support::buildFrameGeometry(vertices, ranges, state, width, height);
     writeScene(mapped, state, 0, 0, width, height);
 
     benchmark::DoNotOptimize(vertices.data());

@@ -1,8 +1,7 @@
 // A whole frame's stream as the render stage builds it: the quad, then in mode 0 the line layer.
-#include "geometry/LineStyles.h"
-#include "geometry/Quad.h"
-#include "geometry/Ribbon.h"
+#include "geometry/Vertex.h"
 #include "shaders/Scene.h"
+#include "support/FrameGeometry.h"
 
 #include <gtest/gtest.h>
 
@@ -51,18 +50,7 @@ struct Frame
 
   void build(const visuals::SceneState& state, int width, int height)
   {
-    vertices.clear();
-    ranges.clear();
-    geometry::appendQuad(vertices, width, height);
-    if (state.currentMode == 0)
-    {
-      for (int index = 0; index < 3; ++index)
-        geometry::appendRibbon(vertices, ranges, index, state.smoothedLevels[index],
-                               geometry::levelLineStyles[index].colour, geometry::levelLineStyles[index].alpha,
-                               width, height, state.elapsedSeconds);
-      geometry::appendRibbon(vertices, ranges, -1, 0.0f, geometry::zeroLineStyle.colour,
-                             geometry::zeroLineStyle.alpha, width, height, state.elapsedSeconds);
-    }
+    support::buildFrameGeometry(vertices, ranges, state, width, height);
     writeScene(scene, state, 0, 0, width, height);
   }
 };

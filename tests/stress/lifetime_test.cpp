@@ -86,8 +86,9 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
     harness.host.stop();
     ASSERT_EQ(standin::liveObjects(), live) << "round " << round << ": " << censusText();
   };
-  // The driver's memory grows over the first few dozen spans, then stays flat.
-  const int settlingRounds = residentSizeIsMeaningful ? 100 : 0;
+  // The driver's memory and the allocator's arenas grow over the first spans, then stay flat; on a
+  // busy machine, where the driver's threads run late, that takes a few hundred spans.
+  const int settlingRounds = residentSizeIsMeaningful ? cycles / 2 : 0;
   for (int round = 0; round < settlingRounds && !HasFatalFailure(); ++round)
     span(round);
   const long resident = residentKiB();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTarget.h"
 #include "render/ComRef.h"
 #include "standin/testing.h"
 
@@ -75,20 +76,7 @@ class UniformBranches : public ::testing::Test
 protected:
   void SetUp() override
   {
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                device.put(), nullptr, context.put()),
-              S_OK);
-
-    D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                              D3D11_BIND_RENDER_TARGET, 0, 0};
-    target = make<ID3D11Texture2D>([&](auto** out) { return device->CreateTexture2D(&desc, nullptr, out); });
-    view = make<ID3D11RenderTargetView>(
-      [&](auto** out) { return device->CreateRenderTargetView(target.get(), nullptr, out); });
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    staging = make<ID3D11Texture2D>([&](auto** out) { return device->CreateTexture2D(&desc, nullptr, out); });
-
+    target.bind();
     const float quad[] = {-1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, -1};
     const D3D11_BUFFER_DESC quadDesc{sizeof quad, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA quadData{quad, 0, 0};
@@ -97,10 +85,6 @@ protected:
                                          D3D11_CPU_ACCESS_WRITE, 0, 0};
     constants = make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&settingsDesc, nullptr, out); });
 
-    ID3D11RenderTargetView* views[] = {view.get()};
-    context->OMSetRenderTargets(1, views, nullptr);
-    const D3D11_VIEWPORT viewport{0, 0, side, side, 0, 1};
-    context->RSSetViewports(1, &viewport);
     ID3D11Buffer* vertexBuffers[] = {vertices.get()};
     const UINT stride = 2 * sizeof(float);
     const UINT offset = 0;
@@ -170,15 +154,7 @@ protected:
   std::vector<std::uint8_t> drawQuad()
   {
     context->Draw(6, 0);
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    context->CopyResource(staging.get(), target.get());
-    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-    std::vector<std::uint8_t> pixels(side * side * 4);
-    for (UINT y = 0; y < side; ++y)
-      std::memcpy(&pixels[y * side * 4], static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch,
-                  side * 4);
-    context->Unmap(staging.get(), 0);
-    return pixels;
+    return target.read().rgba;
   }
 
   static Settings settings(float scale, float flag, int mode, int choice, float dim = 0.0f, int dimmer = 0)
@@ -186,11 +162,9 @@ protected:
     return {{scale, flag, dim, 0}, {mode, choice, dimmer, 0}};
   }
 
-  ComRef<ID3D11Device> device;
-  ComRef<ID3D11DeviceContext> context;
-  ComRef<ID3D11Texture2D> target;
-  ComRef<ID3D11RenderTargetView> view;
-  ComRef<ID3D11Texture2D> staging;
+  host::RenderTarget target{side, side};
+  ID3D11Device* device = target.device();
+  ID3D11DeviceContext* context = target.context();
   ComRef<ID3D11Buffer> vertices;
   ComRef<ID3D11Buffer> constants;
   ComRef<ID3D11VertexShader> vertexShader;

@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 
 float sceneClock(const SceneUploads& uploads)
 {
-  const std::optional<Scene> scene = uploads.last();
+  const std::optional<Scene> scene = uploads.latest();
   return scene ? scene->screen[2] : -1.0f;
 }
 

@@ -163,7 +163,7 @@ TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
     host.render();
     ++frames;
 
-    const std::optional<Scene> uploaded = uploads.last();
+    const std::optional<Scene> uploaded = uploads.latest();
     if (!uploaded)
     {
       ++badLevels;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "Failure.h"
 
@@ -56,11 +57,11 @@ std::string SceneDump::jsonLine(int frame, const std::string& file, const Scene&
 
 void SceneDump::record(int frame, const std::string& file)
 {
-  Scene scene;
-  if (!capture.latest(scene))
+  const std::optional<Scene> scene = capture.latest();
+  if (!scene)
     throw Failure(exitFailure, "--dump-scene: the Direct3D 11 layer saw no upload of the scene constants for "
                                "this frame");
-  out << jsonLine(frame, file, scene) << '\n';
+  out << jsonLine(frame, file, *scene) << '\n';
   if (!out)
     throw Failure(exitFailure, "cannot write the scene dump '" + path + "'");
 }

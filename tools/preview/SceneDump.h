@@ -24,7 +24,7 @@ public:
 private:
   std::string path;
   std::ofstream out;
-  SceneCapture capture;
+  host::SceneCapture capture;
 };
 
 } // namespace preview

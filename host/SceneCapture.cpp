@@ -5,29 +5,29 @@
 
 #include "standin/testing.h"
 
-namespace preview
+namespace host
 {
 namespace
 {
 std::mutex lock;
-Scene captured;
-bool seen = false;
+std::optional<Scene> captured;
 
-// Constant buffers of the scene block's size are the add-on's scene constants.
+// The add-on's only constant buffer is its scene block.
 void keep(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
 {
   if (byteWidth != sizeof(Scene))
     return;
+  Scene scene;
+  std::memcpy(&scene, bytes, sizeof scene);
   std::lock_guard<std::mutex> guard(lock);
-  std::memcpy(&captured, bytes, sizeof captured);
-  seen = true;
+  captured = scene;
 }
 } // namespace
 
 SceneCapture::SceneCapture()
 {
   std::lock_guard<std::mutex> guard(lock);
-  seen = false;
+  captured.reset();
   standin::setConstantBufferHook(&keep);
 }
 
@@ -36,12 +36,10 @@ SceneCapture::~SceneCapture()
   standin::setConstantBufferHook(nullptr);
 }
 
-bool SceneCapture::latest(Scene& out) const
+std::optional<Scene> SceneCapture::latest() const
 {
   std::lock_guard<std::mutex> guard(lock);
-  if (seen)
-    out = captured;
-  return seen;
+  return captured;
 }
 
-} // namespace preview
+} // namespace host

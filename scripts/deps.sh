@@ -5,6 +5,9 @@
 #   windows   the mingw-w64 cross-build, its checks, Wine for the smoke test, zip
 #   sanitize  gcc's sanitizer runtimes, clang with its runtimes for libFuzzer
 #   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools
+#   debootstrap        what scripts/debian13.sh needs to make its chroots
+#   debian13-wine      inside a Debian 13 chroot: Wine 10 and a headless X server
+#   debian13-kodi      inside a Debian 13 chroot: Kodi 21 and what the Kodi check itself needs
 set -euo pipefail
 
 packages_of() {
@@ -25,8 +28,14 @@ packages_of() {
       echo libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev ;;
     kodi)
       echo kodi kodi-visualization-spectrum xvfb pulseaudio imagemagick ffmpeg python3 procps ;;
+    debootstrap)
+      echo debootstrap ;;
+    debian13-wine)
+      echo wine wine64 xvfb xauth libgl1-mesa-dri ;;
+    debian13-kodi)
+      echo kodi xvfb pulseaudio python3 procps ;;
     *)
-      echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi)" >&2
+      echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi, debootstrap, debian13-wine, debian13-kodi)" >&2
       return 1 ;;
   esac
 }

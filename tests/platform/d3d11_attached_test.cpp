@@ -154,7 +154,10 @@ TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
       quad.draw(area);
       EXPECT_EQ(standin::differences(standin::GlStateSnapshot::save(), before), "");
       EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+      eglGetError();
     }
+    // Nothing of the device's end is left pending on the host's thread, in GL or in EGL.
+    EXPECT_EQ(eglGetError(), EGL_SUCCESS);
     expectQuads(kodi.rows(), kodi.width, kodi.height, {area});
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
   }

@@ -73,7 +73,7 @@ Device::~Device()
   context.reset();
   if (!vertexArray)
     return; // GL never came up
-  egl.makeCurrent();
+  makeCurrent();
   for (const auto& entry : programs)
     glDeleteProgram(entry.second);
   glDeleteVertexArrays(1, &vertexArray);

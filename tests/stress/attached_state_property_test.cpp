@@ -1,10 +1,12 @@
 // Kodi's OpenGL state survives a frame exactly when the add-on draws through Kodi's own context,
 // as a property over random states of everything the layer saves: each field read back with glGet
-// is the same before and after the frame, and no GL error is left behind, in every preset, in a
-// core and a compatibility profile.
+// is the same before and after the frame, no GL error is left behind, and the frame's pixels are
+// those it draws from a clean state, in every preset, in a core and a compatibility profile.
 #include <chrono>
 #include <random>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +170,7 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
     distance = below(4) == 0;
   raster.primitiveRestart = coin();
   raster.primitiveRestartFixedIndex = coin();
+  raster.polygonSmooth = coin();
 
   state.multisample = {coin(), coin(), coin(), coin(), coin()};
 
@@ -187,6 +190,7 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
     mask = coin();
   output.colorLogicOp = coin();
   output.framebufferSrgb = coin();
+  output.dither = coin();
 
   state.depth = {coin(), coin(), oneOf(comparisons)};
   state.stencil.test = coin();
@@ -194,22 +198,59 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
     *face = {oneOf(comparisons), below(256),          static_cast<int>(random()), oneOf(stencilOps),
              oneOf(stencilOps),  oneOf(stencilOps), static_cast<int>(random())};
 
+  if (compatibility)
+    state.compatibility = {coin(), coin(), oneOf({GL_TRUE, GL_FALSE, GL_FIXED_ONLY})};
+
   for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
     *store = {oneOf({1, 2, 4, 8}), below(16), below(16), below(16), below(16), below(16), coin(), coin()};
   return state;
 }
 
+// The drawing area's pixels in Kodi's framebuffer, top row first.
+std::vector<std::uint8_t> areaPixels(kodigl::Context& kodi, const host::InstanceProperties& area)
+{
+  const std::vector<std::uint8_t> rows = kodi.rows();
+  std::vector<std::uint8_t> pixels;
+  for (int y = area.y; y < area.y + area.height; ++y)
+  {
+    const auto row = rows.begin() + (static_cast<std::ptrdiff_t>(y) * kodi.width + area.x) * 4;
+    pixels.insert(pixels.end(), row, row + area.width * 4);
+  }
+  return pixels;
+}
+
+// A compatibility profile's alpha test and polygon stipple pass every fragment with their
+// initial function and pattern; these cull half of them wherever a state enables them.
+void cullByAlphaAndStipple()
+{
+  using AlphaFunc = void(APIENTRYP)(GLenum, GLfloat);
+  using PolygonStipple = void(APIENTRYP)(const GLubyte*);
+  const auto alphaFunc = reinterpret_cast<AlphaFunc>(eglGetProcAddress("glAlphaFunc"));
+  const auto polygonStipple = reinterpret_cast<PolygonStipple>(eglGetProcAddress("glPolygonStipple"));
+  ASSERT_TRUE(alphaFunc && polygonStipple);
+  constexpr GLenum greater = 0x0204;
+  alphaFunc(greater, 0.5f);
+  GLubyte pattern[128];
+  for (int row = 0; row < 32; ++row)
+    for (int byte = 0; byte < 4; ++byte)
+      pattern[row * 4 + byte] = row % 2 ? 0xaa : 0x55;
+  polygonStipple(pattern);
+}
+
 void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
 {
   const int liveBefore = standin::liveObjects();
-  kodigl::Context kodi(profile, kodigl::Framebuffer::object, 16, 16);
+  kodigl::Context kodi(profile, kodigl::Framebuffer::object, 32, 24);
+  const GlStateSnapshot clean = GlStateSnapshot::save();
+  if (profile == kodigl::Profile::compatibility)
+    cullByAlphaAndStipple();
   const KodisObjects objects;
   host::KodiHost host(ORVANE_ADDON_DIR);
   host::InstanceProperties properties; // no device: the add-on draws through Kodi's context
   properties.x = 3;
   properties.y = 2;
-  properties.width = 6;
-  properties.height = 4;
+  properties.width = 24;
+  properties.height = 16;
   ASSERT_EQ(host.create(properties), ADDON_STATUS_OK);
   host.pinClock(std::chrono::steady_clock::time_point(std::chrono::seconds(7)));
   ASSERT_TRUE(host.start(2, 44100, 16));
@@ -250,6 +291,17 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     {
       ++failures;
       ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error;
+    }
+    // Where the frame landed in Kodi's framebuffer, the same frame again from a clean state (the
+    // pinned clock has not moved, so the scene is the same) must give the same pixels. Both are
+    // read in the clean state, whose pixel-store parameters the read-back relies on.
+    if (want.bindings.drawFramebuffer == static_cast<int>(kodi.object))
+    {
+      clean.restore();
+      const std::vector<std::uint8_t> drawn = areaPixels(kodi, properties);
+      host.render();
+      if (areaPixels(kodi, properties) != drawn && ++failures)
+        ADD_FAILURE() << "round " << round << ": Kodi's state changed the frame's pixels";
     }
   }
   host.stop();

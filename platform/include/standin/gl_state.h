@@ -72,6 +72,7 @@ struct GlStateSnapshot
     int clipDistance[clipDistances];
     int primitiveRestart;
     int primitiveRestartFixedIndex;
+    int polygonSmooth;
   };
   struct Multisample
   {
@@ -94,6 +95,7 @@ struct GlStateSnapshot
     int colorWriteMask[4];
     int colorLogicOp;
     int framebufferSrgb;
+    int dither;
   };
   struct Depth
   {
@@ -117,6 +119,14 @@ struct GlStateSnapshot
     StencilFace front;
     StencilFace back;
   };
+  // Per-fragment and rasterization state that only a compatibility profile has and that still
+  // acts on programmable draws; all zero in a core profile.
+  struct Compatibility
+  {
+    int alphaTest;
+    int polygonStipple;
+    int clampFragmentColor;
+  };
   struct PixelStore
   {
     int alignment;
@@ -138,6 +148,7 @@ struct GlStateSnapshot
   Output output;
   Depth depth;
   Stencil stencil;
+  Compatibility compatibility;
   PixelStore pack;
   PixelStore unpack;
 

@@ -6,6 +6,13 @@
 namespace standin
 {
 
+bool compatibilityProfile()
+{
+  GLint profile = 0;
+  glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
+  return (profile & GL_CONTEXT_COMPATIBILITY_PROFILE_BIT) != 0;
+}
+
 void applyLayerConventions()
 {
   // Flat attributes come from the first vertex of a primitive in Direct3D.
@@ -24,11 +31,20 @@ void applyLayerConventions()
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
   // GL stages that Direct3D 11 does not have, or that its draws here never ask for, stay out of
-  // the way: sRGB encoding, discarding, restart indices, masking and clipping of samples.
+  // the way: sRGB encoding, discarding, restart indices, masking and clipping of samples,
+  // antialiased polygon edges and dithering.
   for (GLenum off : {GL_FRAMEBUFFER_SRGB, GL_RASTERIZER_DISCARD, GL_PRIMITIVE_RESTART,
                      GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_SAMPLE_MASK, GL_SAMPLE_COVERAGE, GL_SAMPLE_ALPHA_TO_ONE,
-                     GL_COLOR_LOGIC_OP})
+                     GL_COLOR_LOGIC_OP, GL_POLYGON_SMOOTH, GL_DITHER})
     glDisable(off);
+  // A compatibility profile's alpha test and polygon stipple act after any pixel shader, and its
+  // fragment colour clamping would clamp float targets that Direct3D leaves unclamped.
+  if (compatibilityProfile())
+  {
+    glDisable(compatibility::alphaTest);
+    glDisable(compatibility::polygonStipple);
+    glClampColor(compatibility::clampFragmentColor, GL_FIXED_ONLY);
+  }
   for (int distance = 0; distance < GlStateSnapshot::clipDistances; ++distance)
     glDisable(GL_CLIP_DISTANCE0 + distance);
   glEnable(GL_MULTISAMPLE);

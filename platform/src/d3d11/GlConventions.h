@@ -8,4 +8,8 @@ namespace standin
 
 void applyLayerConventions();
 
+// Whether the context current on this thread is a compatibility profile, whose fixed-function
+// state can still change what a programmable draw writes.
+bool compatibilityProfile();
+
 } // namespace standin

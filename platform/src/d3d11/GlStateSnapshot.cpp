@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "d3d11/Gl.h"
+#include "d3d11/GlConventions.h"
 
 namespace standin
 {
@@ -197,6 +198,7 @@ GlStateSnapshot GlStateSnapshot::save()
     raster.clipDistance[i] = enabled(GL_CLIP_DISTANCE0 + i);
   raster.primitiveRestart = enabled(GL_PRIMITIVE_RESTART);
   raster.primitiveRestartFixedIndex = enabled(GL_PRIMITIVE_RESTART_FIXED_INDEX);
+  raster.polygonSmooth = enabled(GL_POLYGON_SMOOTH);
 
   state.multisample = {enabled(GL_MULTISAMPLE), enabled(GL_SAMPLE_MASK), enabled(GL_SAMPLE_COVERAGE),
                        enabled(GL_SAMPLE_ALPHA_TO_COVERAGE), enabled(GL_SAMPLE_ALPHA_TO_ONE)};
@@ -213,9 +215,13 @@ GlStateSnapshot GlStateSnapshot::save()
   glGetIntegeri_v(GL_COLOR_WRITEMASK, 0, output.colorWriteMask);
   output.colorLogicOp = enabled(GL_COLOR_LOGIC_OP);
   output.framebufferSrgb = enabled(GL_FRAMEBUFFER_SRGB);
+  output.dither = enabled(GL_DITHER);
 
   state.depth = {enabled(GL_DEPTH_TEST), integer(GL_DEPTH_WRITEMASK), integer(GL_DEPTH_FUNC)};
   state.stencil = {enabled(GL_STENCIL_TEST), saveStencilFace(false), saveStencilFace(true)};
+  if (compatibilityProfile())
+    state.compatibility = {enabled(compatibility::alphaTest), enabled(compatibility::polygonStipple),
+                           integer(compatibility::clampFragmentColor)};
   state.pack = savePixelStore(false);
   state.unpack = savePixelStore(true);
   return state;
@@ -329,6 +335,7 @@ void GlStateSnapshot::restore() const
   updateEnabled(GL_PRIMITIVE_RESTART, raster.primitiveRestart, now.rasterizer.primitiveRestart);
   updateEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX, raster.primitiveRestartFixedIndex,
                 now.rasterizer.primitiveRestartFixedIndex);
+  updateEnabled(GL_POLYGON_SMOOTH, raster.polygonSmooth, now.rasterizer.polygonSmooth);
 
   updateEnabled(GL_MULTISAMPLE, multisample.multisample, now.multisample.multisample);
   updateEnabled(GL_SAMPLE_MASK, multisample.sampleMask, now.multisample.sampleMask);
@@ -354,6 +361,7 @@ void GlStateSnapshot::restore() const
                  output.colorWriteMask[3] != 0);
   updateEnabled(GL_COLOR_LOGIC_OP, output.colorLogicOp, was.colorLogicOp);
   updateEnabled(GL_FRAMEBUFFER_SRGB, output.framebufferSrgb, was.framebufferSrgb);
+  updateEnabled(GL_DITHER, output.dither, was.dither);
 
   updateEnabled(GL_DEPTH_TEST, depth.test, now.depth.test);
   if (depth.writeMask != now.depth.writeMask)
@@ -364,6 +372,15 @@ void GlStateSnapshot::restore() const
   updateEnabled(GL_STENCIL_TEST, stencil.test, now.stencil.test);
   updateStencilFace(GL_FRONT, stencil.front, now.stencil.front);
   updateStencilFace(GL_BACK, stencil.back, now.stencil.back);
+
+  if (compatibilityProfile())
+  {
+    updateEnabled(compatibility::alphaTest, this->compatibility.alphaTest, now.compatibility.alphaTest);
+    updateEnabled(compatibility::polygonStipple, this->compatibility.polygonStipple,
+                  now.compatibility.polygonStipple);
+    if (this->compatibility.clampFragmentColor != now.compatibility.clampFragmentColor)
+      glClampColor(compatibility::clampFragmentColor, static_cast<GLenum>(this->compatibility.clampFragmentColor));
+  }
 
   updatePixelStore(false, pack, now.pack);
   updatePixelStore(true, unpack, now.unpack);
@@ -381,6 +398,7 @@ std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
   compare(text, got.output, want.output, "blend-and-output");
   compare(text, got.depth, want.depth, "depth");
   compare(text, got.stencil, want.stencil, "stencil");
+  compare(text, got.compatibility, want.compatibility, "compatibility");
   compare(text, got.pack, want.pack, "pack");
   compare(text, got.unpack, want.unpack, "unpack");
   return text;

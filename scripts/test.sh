@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs the whole suite:
 #   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
-#   kit5      the add-on and the host against the generation-5 test kit (Kodi 22's API), with
-#             the add-on suites
+#   kit5      the add-on for Kodi 22, built with the project's Kodi 22 kit (kit/kodi22), with the
+#             add-on suites
 #   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
 #   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
@@ -23,7 +23,7 @@ fi
 if [[ " $stages " == *" kit5 "* ]]; then
   bash scripts/deps.sh
   cmake -S . -B "$kit5_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1 \
-    -DORVANE_KIT5_STANDIN=ON -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
+    -DORVANE_KODI22_KIT=ON -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
   cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests
   ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^addon_tests$' --no-tests=error
 fi

@@ -37,7 +37,8 @@ if [[ " $stages " == *" kodi "* ]]; then
 fi
 
 if [[ " $stages " == *" windows "* ]]; then
-  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/windows.sh
+  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" ORVANE_LINUX_KODI22_BUILD_DIR="$(realpath -m "$kit5_build")" \
+    ORVANE_KODI22_INCLUDE_DIR="$kodi22_kit" bash scripts/windows.sh
 fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then

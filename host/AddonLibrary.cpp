@@ -1,8 +1,6 @@
 #include "AddonLibrary.h"
 
-#include <fstream>
-#include <regex>
-#include <sstream>
+#include "AddonManifest.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,26 +12,13 @@ namespace host
 {
 namespace
 {
-#ifdef _WIN32
-constexpr const char* libraryAttribute = "library_windx";
-#else
-constexpr const char* libraryAttribute = "library_linux";
-#endif
-
 std::string libraryFile(const std::string& addonDir)
 {
-  const std::string manifest = addonDir + "/addon.xml";
-  std::ifstream in(manifest);
-  if (!in)
-    throw std::runtime_error("cannot read " + manifest);
-  std::stringstream text;
-  text << in.rdbuf();
-  const std::regex attribute(std::string(libraryAttribute) + "\\s*=\\s*\"([^\"]+)\"");
-  std::smatch match;
-  const std::string content = text.str();
-  if (!std::regex_search(content, match, attribute))
-    throw std::runtime_error(manifest + " names no " + libraryAttribute);
-  return addonDir + "/" + match[1].str();
+  const AddonManifest manifest = readManifest(addonDir);
+  const auto library = manifest.libraries.find(AddonLibrary::manifestAttribute);
+  if (library == manifest.libraries.end() || library->second.empty())
+    throw std::runtime_error(addonDir + "/addon.xml names no " + AddonLibrary::manifestAttribute);
+  return addonDir + "/" + library->second;
 }
 } // namespace
 
@@ -61,14 +46,19 @@ AddonLibrary::~AddonLibrary()
 
 void* AddonLibrary::symbol(const char* name) const
 {
-#ifdef _WIN32
-  void* found = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
-#else
-  void* found = dlsym(handle, name);
-#endif
+  void* found = findSymbol(name);
   if (!found)
     throw std::runtime_error(file + " does not export " + name);
   return found;
+}
+
+void* AddonLibrary::findSymbol(const char* name) const
+{
+#ifdef _WIN32
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+#else
+  return dlsym(handle, name);
+#endif
 }
 
 } // namespace host

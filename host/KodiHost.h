@@ -92,6 +92,7 @@ public:
   InstanceProperties properties;
   std::string addonPath; // what get_addon_path answers (defaults to the package folder)
   const std::string& libraryPath() const { return library.path(); }
+  const AddonLibrary& addonLibrary() const { return library; }
 
 #ifndef _WIN32
   // From pinClock on, the add-on's steady clock reads exactly `at` and moves only by advanceClock,

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs the whole suite:
 #   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
-#   kit5      the add-on and the host against the generation-5 test kit (Kodi 22's API), with
-#             the add-on suites
+#   kit5      the add-on for Kodi 22, built with the project's Kodi 22 kit (kit/kodi22), with the
+#             add-on suites, Kodi's checks of the package and the package check
 #   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
 #   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
@@ -12,6 +12,8 @@ cd "$(dirname "$0")/.."
 stages=${ORVANE_STAGES:-linux kit5 kodi windows sanitize}
 build=${BUILD_DIR:-build}
 kit5_build=${KIT5_BUILD_DIR:-build-kit5}
+# Kodi 22's own kit, when at hand, in place of kit/kodi22: <kit>/include/kodi.
+kodi22_kit=${ORVANE_KODI22_INCLUDE_DIR:-}
 
 if [[ " $stages " == *" linux "* ]]; then
   bash scripts/deps.sh
@@ -23,9 +25,10 @@ fi
 if [[ " $stages " == *" kit5 "* ]]; then
   bash scripts/deps.sh
   cmake -S . -B "$kit5_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1 \
-    -DORVANE_KIT5_STANDIN=ON -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
-  cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests
-  ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^addon_tests$' --no-tests=error
+    -DORVANE_KODI22_KIT=ON -DKODI_INCLUDE_DIR="$kodi22_kit" -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
+  cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests acceptance_tests orvane-kodi-check
+  ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^(addon_tests|acceptance_tests|package)$' \
+    --no-tests=error
 fi
 
 if [[ " $stages " == *" kodi "* ]]; then
@@ -34,7 +37,8 @@ if [[ " $stages " == *" kodi "* ]]; then
 fi
 
 if [[ " $stages " == *" windows "* ]]; then
-  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/windows.sh
+  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" ORVANE_LINUX_KODI22_BUILD_DIR="$(realpath -m "$kit5_build")" \
+    ORVANE_KODI22_INCLUDE_DIR="$kodi22_kit" bash scripts/windows.sh
 fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then

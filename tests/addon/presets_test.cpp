@@ -1,6 +1,4 @@
 // The preset interface, driven through the host exactly as Kodi drives it.
-#include <fstream>
-#include <iterator>
 #include <set>
 
 #include <gtest/gtest.h>
@@ -159,31 +157,6 @@ TEST_F(Presets, OtherSettingsAreAcceptedAndIgnored)
     EXPECT_EQ(host.changeSetting(name, "3"), ADDON_STATUS_OK) << name;
     EXPECT_EQ(host.activePreset(), 0) << name;
   }
-}
-
-TEST(Entry, TypeVersionsAreTheKitsOwn)
-{
-  host::KodiHost host{ORVANE_ADDON_DIR};
-  EXPECT_EQ(host.typeVersion(ADDON_INSTANCE_VISUALIZATION), ADDON_INSTANCE_VERSION_VISUALIZATION);
-  EXPECT_EQ(host.typeMinVersion(ADDON_INSTANCE_VISUALIZATION), ADDON_INSTANCE_VERSION_VISUALIZATION_MIN);
-  EXPECT_EQ(host.typeVersion(ADDON_GLOBAL_MAIN), ADDON_GLOBAL_VERSION_MAIN);
-}
-
-// Named per generation rather than taken from the headers, so a build whose headers and
-// generation switch disagree fails here: the library and addon.xml must both claim the
-// generation it was built for.
-TEST(Entry, VisualizationVersionIsTheKitGenerations)
-{
-  const std::string version = ORVANE_KIT_GENERATION >= 5 ? "5.0.0" : "4.0.0";
-  host::KodiHost host{ORVANE_ADDON_DIR};
-  EXPECT_EQ(host.typeVersion(ADDON_INSTANCE_VISUALIZATION), version);
-  EXPECT_EQ(host.typeMinVersion(ADDON_INSTANCE_VISUALIZATION), version);
-
-  std::ifstream file(ORVANE_ADDON_DIR "/addon.xml");
-  const std::string addonXml{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  const std::string import =
-      "<import addon=\"kodi.binary.instance.visualization\" minversion=\"" + version + "\" version=\"" + version + "\"/>";
-  EXPECT_NE(addonXml.find(import), std::string::npos) << addonXml;
 }
 
 TEST(Entry, DefaultsOfTheKitAnswerKodi)

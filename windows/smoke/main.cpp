@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <kodi/versions.h>
 #include <objbase.h>
 
 #include "Checks.h"
+#include "KodiAcceptance.h"
 #include "KodiHost.h"
 #include "RenderTarget.h"
 #include "render/ImageFile.h"
@@ -39,12 +39,15 @@ void entryPointsAndPresets(const std::string& addonDir, smoke::Checks& checks)
   host::KodiHost kodi(addonDir);
   checks.note("loaded " + kodi.libraryPath());
 
-  checks.expect(kodi.typeVersion(ADDON_INSTANCE_VISUALIZATION) == ADDON_INSTANCE_VERSION_VISUALIZATION,
-                "visualization type version is " + kodi.typeVersion(ADDON_INSTANCE_VISUALIZATION));
-  checks.expect(kodi.typeMinVersion(ADDON_INSTANCE_VISUALIZATION) == ADDON_INSTANCE_VERSION_VISUALIZATION_MIN,
-                "visualization minimum version is " + kodi.typeMinVersion(ADDON_INSTANCE_VISUALIZATION));
-  checks.expect(kodi.typeVersion(ADDON_GLOBAL_MAIN) == ADDON_GLOBAL_VERSION_MAIN,
-                "global main version is " + kodi.typeVersion(ADDON_GLOBAL_MAIN));
+  // Kodi's API check at load: the releases of this build's generation take the library, the others refuse it.
+  const host::ApiReport report = host::reportOf(kodi.addonLibrary());
+  const std::string addonName = host::readManifest(addonDir).name;
+  for (const host::KodiRelease& release : host::kodiReleases())
+  {
+    const auto refusal = host::loadRefusal(release, addonName, report);
+    checks.expect(!refusal == (release.visualizationGeneration() == ORVANE_KIT_GENERATION),
+                  release.name + (refusal ? " refuses to load it: " + refusal->line() : " loads it"));
+  }
 
   if (!checks.expect(kodi.create(host::InstanceProperties{}) == ADDON_STATUS_OK, "ADDON_Create returns OK"))
     return;

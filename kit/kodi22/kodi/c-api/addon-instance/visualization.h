@@ -1,12 +1,12 @@
 /*
- * TEST STAND-IN, not a Kodi header: the C records of generation 5 of the visualization instance,
- * written for Orvane Visuals' own tests from what its add-on and its host stand-in use, so that
- * the generation-5 path is built and run where no generation-5 kit is packaged. It replaces the
- * installed kit's file of this name in a kit tree assembled in the build folder. Never build a
- * release package against it.
+ * Not a Kodi header: the C records of generation 5 of the visualization instance (Kodi 22),
+ * written for Orvane Visuals from what its add-on and its host use. Part of the project's Kodi 22
+ * kit (kit/kodi22): it takes the place of the installed kit's file of this name in the kit tree
+ * that the build assembles, and the Kodi 22 packages are built with it until Kodi 22's own kit is
+ * at hand.
  */
-#ifndef ORVANE_KIT5_STANDIN_C_API_VISUALIZATION_H
-#define ORVANE_KIT5_STANDIN_C_API_VISUALIZATION_H
+#ifndef ORVANE_KODI22_KIT_C_API_VISUALIZATION_H
+#define ORVANE_KODI22_KIT_C_API_VISUALIZATION_H
 
 #include "../addon_base.h"
 
@@ -17,7 +17,7 @@ extern "C"
 
   typedef KODI_ADDON_INSTANCE_HDL KODI_ADDON_VISUALIZATION_HDL;
 
-  /* Track details Kodi may pass; nothing here reads them, so the stand-in leaves them opaque. */
+  /* Track details Kodi may pass; nothing here reads them, so they stay opaque. */
   struct KODI_ADDON_VISUALIZATION_TRACK;
 
   /* What Kodi tells the instance about where it draws. */
@@ -80,4 +80,4 @@ extern "C"
 } /* extern "C" */
 #endif /* __cplusplus */
 
-#endif /* ORVANE_KIT5_STANDIN_C_API_VISUALIZATION_H */
+#endif /* ORVANE_KODI22_KIT_C_API_VISUALIZATION_H */

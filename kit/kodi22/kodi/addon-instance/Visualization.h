@@ -1,8 +1,8 @@
-// TEST STAND-IN, not a Kodi header: generation 5 of the visualization instance base class,
-// written for Orvane Visuals' own tests from what its add-on and its host stand-in use, so that
-// the generation-5 path is built and run where no generation-5 kit is packaged. It replaces the
-// installed kit's file of this name in a kit tree assembled in the build folder. Never build a
-// release package against it.
+// Not a Kodi header: generation 5 of the visualization instance base class (Kodi 22), written
+// for Orvane Visuals from what its add-on and its host use. Part of the project's Kodi 22 kit
+// (kit/kodi22): it takes the place of the installed kit's file of this name in the kit tree that
+// the build assembles, and the Kodi 22 packages are built with it until Kodi 22's own kit is at
+// hand.
 //
 // Only the single-instance style is here: the add-on object is its only visualization instance,
 // the one Kodi created first, and reads the instance's properties once, when it is constructed.
@@ -134,7 +134,7 @@ private:
     table.update_albumart = [](const KODI_ADDON_VISUALIZATION_HDL hdl, const char* albumart) {
       return self(hdl).UpdateAlbumart(albumart ? albumart : "");
     };
-    // Track details are opaque in this stand-in: nothing takes them.
+    // Track details stay opaque here: nothing takes them.
     table.update_track = [](const KODI_ADDON_VISUALIZATION_HDL, const KODI_ADDON_VISUALIZATION_TRACK*) {
       return false;
     };

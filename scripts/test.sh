@@ -4,12 +4,14 @@
 #   kit5      the add-on and the host against the generation-5 test kit (Kodi 22's API), with
 #             the add-on suites
 #   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
-#   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
+#   windows   the cross-built DLL, its checks and the package zips
+#   wine10    the DLL under Debian 13's Wine 10, in a chroot: the smoke test up to Init and a frame,
+#             and its pictures against the Linux build's (needs linux and windows)
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
 # ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${ORVANE_STAGES:-linux kit5 kodi windows sanitize}
+stages=${ORVANE_STAGES:-linux kit5 kodi windows wine10 sanitize}
 build=${BUILD_DIR:-build}
 kit5_build=${KIT5_BUILD_DIR:-build-kit5}
 
@@ -35,6 +37,10 @@ fi
 
 if [[ " $stages " == *" windows "* ]]; then
   ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/windows.sh
+fi
+
+if [[ " $stages " == *" wine10 "* ]]; then
+  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/wine10.sh
 fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then

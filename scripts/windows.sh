@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The Windows product: cross-builds visualization.orvane.dll with mingw-w64, checks its exports
-# and imports, runs the smoke test under Wine, and zips installable packages for Windows and,
-# when a Linux build is at hand, for Linux.
+# The Windows product: cross-builds visualization.orvane.dll (and the smoke test that
+# scripts/wine10.sh runs under Wine 10) with mingw-w64, checks its exports and imports, and zips
+# installable packages for Windows and, when a Linux build is at hand, for Linux.
 #
 #   scripts/windows.sh
 #
@@ -29,9 +29,6 @@ cmake --build "$build" -j"$(nproc)"
 
 step "Exports and imports"
 "$repo/windows/check-dll.sh" "$build/addon/visualization.orvane/visualization.orvane.dll"
-
-step "Smoke test under Wine"
-"$repo/windows/run-smoke.sh" "$build"
 
 step "Packages"
 targets=(windows-x86_64 "$build/addon/visualization.orvane")

@@ -29,13 +29,13 @@ step() { echo; echo "=== $* (${SECONDS}s)"; }
 [ -x "$linux_build/tools/orvane-comparison-pictures" ] ||
   fail "no Linux build in $linux_build (tools/orvane-comparison-pictures): build the linux stage first"
 
+step "The Debian 13 chroot with Wine 10"
+bash "$repo/scripts/debian13.sh" make wine10 debian13-wine || fail "no Debian 13 chroot with Wine 10 (see above)"
+
 step "The Linux build's comparison pictures"
 rm -rf "$pictures"
 "$linux_build/tools/orvane-comparison-pictures" "$linux_build/addon/visualization.orvane" "$pictures" ||
   fail "the Linux build could not draw the comparison pictures"
-
-step "The Debian 13 chroot with Wine 10"
-bash "$repo/scripts/debian13.sh" make wine10 debian13-wine || fail "no Debian 13 chroot with Wine 10 (see above)"
 
 step "The smoke test under Wine 10"
 bash "$repo/scripts/debian13.sh" run wine10 "$repo/windows/run-smoke.sh" "$build" "$pictures" ||

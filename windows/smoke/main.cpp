@@ -157,13 +157,19 @@ void initOnDirect3D(const std::string& addonDir, smoke::Checks& checks)
   if (started)
   {
     kodi.loadPreset(1);
-    for (int frame = 0; frame < 3; ++frame)
-      kodi.render();
+    // The first frame is where a driver may build the program it draws with.
+    const auto firstBegun = std::chrono::steady_clock::now();
+    kodi.render();
+    target.read();
+    const std::chrono::duration<double> firstFrame = std::chrono::steady_clock::now() - firstBegun;
+    kodi.render();
+    kodi.render();
     const host::Image image = target.read();
     bool drawn = false;
     for (size_t i = 0; i < image.rgba.size() && !drawn; i += 4)
       drawn = image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
-    checks.expect(drawn, "a frame of preset 1 was drawn into the render target");
+    std::snprintf(took, sizeof took, " (the first in %.2f s)", firstFrame.count());
+    checks.expect(drawn, std::string("frames of preset 1 were drawn into the render target") + took);
   }
   kodi.stop();
   kodi.destroy();
@@ -191,10 +197,15 @@ void picturesMatch(const std::string& addonDir, const std::string& folder, smoke
   for (const host::NamedPicture& picture : pictures)
   {
     const std::string path = folder + "/" + picture.name + ".png";
+    if (!std::ifstream(path))
+    {
+      checks.expect(false, "the Linux picture " + path + " is missing");
+      continue;
+    }
     const render::DecodedImage reference = render::decodeImageFile(path);
     if (!reference.decoded())
     {
-      checks.expect(false, "the Linux picture " + path + " is missing or unreadable (" +
+      checks.expect(false, "the Linux picture " + path + " is no PNG picture (" +
                              render::stepName(reference.failedStep) + " failed)");
       continue;
     }

@@ -35,6 +35,9 @@ export WINEPREFIX=$build/wineprefix-${version%% *}
 export WINEARCH=win64
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
+# Every run as a machine's first: Mesa compiles wined3d's programs afresh instead of reading them
+# back from the disk cache of an earlier run, so the first frame's time means the same each time.
+export MESA_SHADER_CACHE_DISABLE=true
 # Wine's Wayland driver looks for a session's runtime folder even under X.
 export XDG_RUNTIME_DIR=$build/wine-runtime
 mkdir -p -m 700 "$XDG_RUNTIME_DIR"

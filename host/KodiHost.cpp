@@ -276,7 +276,6 @@ bool KodiHost::isLocked()
   return visualizationToAddon.is_locked(instance.hdl);
 }
 
-#ifndef _WIN32
 void KodiHost::pinClock(std::chrono::steady_clock::time_point at)
 {
   if (clock)
@@ -291,7 +290,6 @@ void KodiHost::advanceClock(std::chrono::steady_clock::duration step)
     throw std::logic_error("advanceClock before pinClock");
   clock->advance(step);
 }
-#endif
 
 ADDON_STATUS KodiHost::changeSetting(const std::string& name, int value)
 {

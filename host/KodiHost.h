@@ -15,9 +15,7 @@
 #include <kodi/versions.h>
 
 #include "AddonLibrary.h"
-#ifndef _WIN32
 #include "PinnedClock.h"
-#endif
 
 namespace host
 {
@@ -94,13 +92,11 @@ public:
   const std::string& libraryPath() const { return library.path(); }
   const AddonLibrary& addonLibrary() const { return library; }
 
-#ifndef _WIN32
   // From pinClock on, the add-on's steady clock reads exactly `at` and moves only by advanceClock,
   // so frames come out the same whatever the speed of drawing. Throws std::runtime_error when the
   // clock cannot be pinned.
   void pinClock(std::chrono::steady_clock::time_point at);
   void advanceClock(std::chrono::steady_clock::duration step);
-#endif
 
 private:
   static KodiHost& self(const void* handle);
@@ -120,9 +116,7 @@ private:
   KodiToAddonFuncTable_Visualization visualizationToAddon{};
   std::vector<std::string> transferredPresets;
   void* addonHandle = nullptr;
-#ifndef _WIN32
   std::unique_ptr<PinnedClock> clock; // after `library`, so it lets go of the library's imports first
-#endif
 #if ORVANE_KIT_GENERATION >= 5
   bool activated = false; // init called, deinit not yet
   bool initialized = false; // and that init succeeded

@@ -1,7 +1,13 @@
 #include "PinnedClock.h"
 
 #include <atomic>
+#include <ratio>
 #include <stdexcept>
+#include <type_traits>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace host
 {
@@ -13,22 +19,59 @@ using Clock = PinnedClock::Clock;
 std::atomic<Clock::rep> pinnedTicks{0};
 std::atomic<bool> pinned{false};
 
+struct ClockImport
+{
+  const char* symbol;
+  void* replacement;
+};
+
+#ifdef _WIN32
+// The DLL links its C++ runtime statically, so its steady clock is no import of its own: it reads
+// the performance counter (QueryPerformanceCounter) and turns counts into time by the counter's
+// frequency (QueryPerformanceFrequency), both imported from KERNEL32. At one count a nanosecond
+// the counts are the pinned clock's ticks, exactly.
+static_assert(std::is_same_v<Clock::period, std::nano>, "the pinned counter counts nanoseconds");
+
+BOOL WINAPI pinnedCounter(LARGE_INTEGER* count)
+{
+  count->QuadPart = pinnedTicks.load();
+  return TRUE;
+}
+
+BOOL WINAPI nanosecondFrequency(LARGE_INTEGER* frequency)
+{
+  frequency->QuadPart = 1000000000;
+  return TRUE;
+}
+
+const ClockImport clockImports[] = {
+  {"QueryPerformanceCounter", reinterpret_cast<void*>(&pinnedCounter)},
+  {"QueryPerformanceFrequency", reinterpret_cast<void*>(&nanosecondFrequency)},
+};
+#else
 // Stands in for std::chrono::steady_clock::now(): same arguments, same result type.
 Clock::time_point pinnedNow() noexcept
 {
   return Clock::time_point(Clock::duration(pinnedTicks.load()));
 }
 
-// The name the add-on library imports std::chrono::steady_clock::now() by (libstdc++'s ABI).
-constexpr const char* steadyNowSymbol = "_ZNSt6chrono3_V212steady_clock3nowEv";
+// The library imports std::chrono::steady_clock::now() from the shared C++ library, by this name
+// (libstdc++'s ABI).
+const ClockImport clockImports[] = {
+  {"_ZNSt6chrono3_V212steady_clock3nowEv", reinterpret_cast<void*>(&pinnedNow)},
+};
+#endif
 
-ImportRedirect claim(void* library)
+std::vector<std::unique_ptr<ImportRedirect>> claim(void* library)
 {
   if (pinned.exchange(true))
     throw std::runtime_error("the add-on's clock is pinned already");
   try
   {
-    return ImportRedirect(library, steadyNowSymbol, reinterpret_cast<void*>(&pinnedNow));
+    std::vector<std::unique_ptr<ImportRedirect>> redirects;
+    for (const ClockImport& import : clockImports)
+      redirects.push_back(std::make_unique<ImportRedirect>(library, import.symbol, import.replacement));
+    return redirects;
   }
   catch (...)
   {
@@ -38,13 +81,14 @@ ImportRedirect claim(void* library)
 }
 } // namespace
 
-PinnedClock::PinnedClock(void* library, Clock::time_point start) : redirect(claim(library))
+PinnedClock::PinnedClock(void* library, Clock::time_point start) : redirects(claim(library))
 {
   set(start);
 }
 
 PinnedClock::~PinnedClock()
 {
+  redirects.clear();
   pinned = false;
 }
 
@@ -60,7 +104,7 @@ void PinnedClock::advance(Clock::duration step)
 
 Clock::time_point PinnedClock::now() const
 {
-  return pinnedNow();
+  return Clock::time_point(Clock::duration(pinnedTicks.load()));
 }
 
 } // namespace host

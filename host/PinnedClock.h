@@ -1,10 +1,13 @@
 // The steady clock as the add-on reads it, held still by the host: while a PinnedClock lives, the
 // add-on library's calls to std::chrono::steady_clock::now() return exactly its time, which moves
-// only when the host advances it. Nothing else in the process is affected, so the GL driver's
-// threads and timeouts keep real time. One add-on per process, so one pinned clock at a time.
+// only when the host advances it. Nothing else in the process is affected, so the graphics
+// driver's threads and timeouts keep real time. One add-on per process, so one pinned clock at a
+// time.
 #pragma once
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 #include "ImportRedirect.h"
 
@@ -16,7 +19,8 @@ class PinnedClock
 public:
   using Clock = std::chrono::steady_clock;
 
-  // `library` is the add-on's handle from dlopen. Throws std::runtime_error when it cannot be done.
+  // `library` is the add-on's handle from dlopen or LoadLibrary. Throws std::runtime_error when it
+  // cannot be done.
   PinnedClock(void* library, Clock::time_point start);
   ~PinnedClock();
   PinnedClock(const PinnedClock&) = delete;
@@ -27,7 +31,7 @@ public:
   Clock::time_point now() const;
 
 private:
-  ImportRedirect redirect;
+  std::vector<std::unique_ptr<ImportRedirect>> redirects; // the add-on's imports its clock reads
 };
 
 } // namespace host

@@ -2,7 +2,7 @@
 # Installs the Debian packages of the named sets, skipping what is present (with sudo when not root):
 #   scripts/deps.sh [build] [windows] [sanitize] [kodi]     (default: build)
 #   build     the add-on, the stand-ins, the tests, the benchmarks and the preview tool
-#   windows   the mingw-w64 cross-build, its checks, Wine for the smoke test, zip
+#   windows   the mingw-w64 cross-build, its checks, zip
 #   sanitize  gcc's sanitizer runtimes, clang with its runtimes for libFuzzer
 #   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools
 #   debootstrap        what scripts/debian13.sh needs to make its chroots
@@ -21,9 +21,7 @@ packages_of() {
         imagemagick fonts-dejavu-core ;;
     windows)
       echo cmake make binutils kodi-addons-dev \
-        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 xvfb xauth zip unzip \
-        libgl1 libgl1-mesa-dri libxrender1 libxrandr2 libxi6 libxcursor1 libxcomposite1 libxinerama1 \
-        libxxf86vm1 libxfixes3 ;;
+        g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 zip unzip ;;
     sanitize)
       echo libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev ;;
     kodi)

@@ -4,12 +4,14 @@
 #   kit5      the add-on for Kodi 22, built with the project's Kodi 22 kit (kit/kodi22), with the
 #             add-on suites, Kodi's checks of the package and the package check
 #   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
-#   windows   the cross-built DLL, its checks, the smoke test under Wine and the package zips
+#   windows   the cross-built DLL, its checks and the package zips
+#   wine10    the DLL under Debian 13's Wine 10, in a chroot: the smoke test up to Init and a frame,
+#             and its pictures against the Linux build's (needs linux and windows)
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
 # ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${ORVANE_STAGES:-linux kit5 kodi windows sanitize}
+stages=${ORVANE_STAGES:-linux kit5 kodi windows wine10 sanitize}
 build=${BUILD_DIR:-build}
 kit5_build=${KIT5_BUILD_DIR:-build-kit5}
 # Kodi 22's own kit, when at hand, in place of kit/kodi22: <kit>/include/kodi.
@@ -39,6 +41,10 @@ fi
 if [[ " $stages " == *" windows "* ]]; then
   ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" ORVANE_LINUX_KODI22_BUILD_DIR="$(realpath -m "$kit5_build")" \
     ORVANE_KODI22_INCLUDE_DIR="$kodi22_kit" bash scripts/windows.sh
+fi
+
+if [[ " $stages " == *" wine10 "* ]]; then
+  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/wine10.sh
 fi
 
 if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows product: cross-builds visualization.orvane.dll with mingw-w64 once for Kodi 20/21
-# (Debian's kit) and once for Kodi 22 (the project's Kodi 22 kit, kit/kodi22), checks their exports
-# and imports, runs the smoke test under Wine, and zips installable packages for Windows and, when
-# the Linux builds are at hand, for Linux: one per system and Kodi.
+# (Debian's kit) and once for Kodi 22 (the project's Kodi 22 kit, kit/kodi22), each with the smoke
+# test that scripts/wine10.sh runs under Wine 10, checks their exports and imports, and zips
+# installable packages for Windows and, when the Linux builds are at hand, for Linux: one per
+# system and Kodi.
 #
 #   scripts/windows.sh
 #
@@ -47,12 +48,6 @@ cross_build "$build22" -DORVANE_KODI22_KIT=ON -DKODI_INCLUDE_DIR="$kodi22_kit"
 step "Exports and imports"
 "$repo/windows/check-dll.sh" "$build/addon/visualization.orvane/visualization.orvane.dll"
 "$repo/windows/check-dll.sh" "$build22/addon/visualization.orvane/visualization.orvane.dll"
-
-step "Smoke test under Wine, for Kodi 20 and 21"
-"$repo/windows/run-smoke.sh" "$build"
-
-step "Smoke test under Wine, for Kodi 22"
-"$repo/windows/run-smoke.sh" "$build22"
 
 step "Packages"
 targets=(windows-x86_64 "$build/addon/visualization.orvane" windows-x86_64 "$build22/addon/visualization.orvane")

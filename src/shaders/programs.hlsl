@@ -34,9 +34,13 @@ float4 ps(P input) : SV_TARGET
         if (screen.w < 0.5)
             return input.color;
         float2 s = (input.pos.xy - transition.zw - 0.5 * screen.xy) / screen.y;
-        float3 colour = scene((int)(screen.w + 0.5), s);
-        [branch] if (transition.y < 1.0 && transition.x > 0.5)
-            colour = lerp(scene((int)(transition.x + 0.5), s), colour, smoothstep(0.0, 1.0, transition.y));
+        // The previous scene is drawn only while the cross-fade lasts.
+        bool fading = transition.y < 1.0 && transition.x > 0.5;
+        float3 now, before;
+        scenes(s, (int)(screen.w + 0.5), fading ? (int)(transition.x + 0.5) : 0, now, before);
+        float3 colour = now;
+        [branch] if (fading)
+            colour = lerp(before, now, smoothstep(0.0, 1.0, transition.y));
         return float4(colour, 1.0);
     }
 

@@ -219,30 +219,35 @@ float3 eclipse(float2 p)
     return c;
 }
 
-float3 gravity(float2 p)
+// One of gravity's orbits with its three bodies, added to c. Gravity lays its three orbits out one
+// after another rather than in a loop: one compiler cannot unroll a loop inside an unrolled loop.
+void addOrbit(inout float3 c, float2 p, float f, float3 colour, float pull)
 {
     float t = screen.z;
-    float bass = audio.x, mids = audio.y, treble = audio.z, transient = audio.w;
+    float treble = audio.z;
+    float rotation = 0.42 + f * 0.91 + 0.045 * sin(t * 0.1 + f);
+    float2 q = rotate(p, rotation);
+    float radius = (0.31 + f * 0.025) * pull;
+    float squash = 0.38 + f * 0.06;
+    float orbit = length(float2(q.x, q.y / squash));
+    float front = 0.5 + 0.5 * smoothstep(-0.1, 0.1, q.y);
+    c += colour * light(orbit - radius, 5.0) * (0.12 + 0.10 * front);
+    [unroll] for (int j = 0; j < 3; ++j)
+    {
+        float a = t * (0.10 + f * 0.025) + (float)j * 2.094 + f;
+        float2 pos = rotate(float2(cos(a) * radius, sin(a) * radius * squash), -rotation);
+        c += colour * light(length(p - pos), 4.0 + 3.0 * treble) * (0.16 + 0.18 * treble);
+    }
+}
+
+float3 gravity(float2 p)
+{
+    float bass = audio.x, mids = audio.y, transient = audio.w;
     float pull = 1.0 - 0.08 * bass - 0.045 * transient;
     float3 c = base(p);
-    [unroll] for (int i = 0; i < 3; ++i)
-    {
-        float f = (float)i;
-        float rotation = 0.42 + f * 0.91 + 0.045 * sin(t * 0.1 + f);
-        float2 q = rotate(p, rotation);
-        float radius = (0.31 + f * 0.025) * pull;
-        float squash = 0.38 + f * 0.06;
-        float orbit = length(float2(q.x, q.y / squash));
-        float front = 0.5 + 0.5 * smoothstep(-0.1, 0.1, q.y);
-        float3 colour = (i == 0) ? rose : ((i == 1) ? mint : lavender);
-        c += colour * light(orbit - radius, 5.0) * (0.12 + 0.10 * front);
-        [unroll] for (int j = 0; j < 3; ++j)
-        {
-            float a = t * (0.10 + f * 0.025) + (float)j * 2.094 + f;
-            float2 pos = rotate(float2(cos(a) * radius, sin(a) * radius * squash), -rotation);
-            c += colour * light(length(p - pos), 4.0 + 3.0 * treble) * (0.16 + 0.18 * treble);
-        }
-    }
+    addOrbit(c, p, 0.0, rose, pull);
+    addOrbit(c, p, 1.0, mint, pull);
+    addOrbit(c, p, 2.0, lavender, pull);
     // The darkened centre dims the orbits but not the ring and lettering that follow.
     float r = length(p);
     c *= 0.3 + 0.7 * smoothstep(0.07, 0.16, r);
@@ -251,20 +256,35 @@ float3 gravity(float2 p)
     return c;
 }
 
-// Real branches, never flattened: each pixel runs one scene, not all six.
-float3 scene(int mode, float2 p)
+// Takes a scene's colour as the current one, the previous one or both, by mode.
+void keep(int mode, float3 colour, int current, int previous, inout float3 now, inout float3 before)
 {
-    [branch] if (mode == 1)
-        return resonance(p);
-    [branch] if (mode == 2)
-        return liquid(p);
-    [branch] if (mode == 3)
-        return archive(p);
-    [branch] if (mode == 4)
-        return weave(p);
-    [branch] if (mode == 5)
-        return eclipse(p);
-    [branch] if (mode == 6)
-        return gravity(p);
-    return base(p);
+    if (mode == current)
+        now = colour;
+    if (mode == previous)
+        before = colour;
+}
+
+// The colours of the current scene (now) and of the previous one (before; give mode 0 when no
+// cross-fade is running, and it stays the background). Each scene function appears once, behind
+// a condition that reads only the constant block: a real branch, never flattened, so each pixel
+// runs the scenes it shows and no other, and the program holds one copy of each scene rather
+// than one per scene shown (one compiler takes seconds over each copy). Modes outside 1..6 show
+// the background alone.
+void scenes(float2 p, int current, int previous, out float3 now, out float3 before)
+{
+    now = base(p);
+    before = now;
+    [branch] if (current == 1 || previous == 1)
+        keep(1, resonance(p), current, previous, now, before);
+    [branch] if (current == 2 || previous == 2)
+        keep(2, liquid(p), current, previous, now, before);
+    [branch] if (current == 3 || previous == 3)
+        keep(3, archive(p), current, previous, now, before);
+    [branch] if (current == 4 || previous == 4)
+        keep(4, weave(p), current, previous, now, before);
+    [branch] if (current == 5 || previous == 5)
+        keep(5, eclipse(p), current, previous, now, before);
+    [branch] if (current == 6 || previous == 6)
+        keep(6, gravity(p), current, previous, now, before);
 }

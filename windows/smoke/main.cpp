@@ -1,22 +1,23 @@
-// orvane-smoke <package folder> [--expect-compile-failure]
+// orvane-smoke <package folder> [--compare-pictures <folder>]
 //
 // Loads the add-on from its package folder as Kodi does on Windows and checks, step by step,
-// what Kodi would observe. Exits non-zero when any check fails.
+// what Kodi would observe, up to an Init that compiles the shading programs and a frame drawn.
+// Exits non-zero when any check fails.
 //
-// --expect-compile-failure: the shader compiler at hand cannot build the shading programs
-// (Wine's own D3DCOMPILER_47), so Init must stop exactly at compilation, logging the failure
-// and the compiler's text. Without it, Init must succeed and a frame must be drawn.
+// --compare-pictures: draws the comparison pictures (host/ComparisonPictures.h) and compares
+// each with <folder>/<name>.png, the same picture drawn by the Linux build.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include <objbase.h>
 
 #include "Checks.h"
+#include "ComparisonPictures.h"
 #include "KodiAcceptance.h"
 #include "KodiHost.h"
 #include "RenderTarget.h"
@@ -129,7 +130,7 @@ void printLog(const host::KodiHost& kodi, size_t from, smoke::Checks& checks)
     checks.note("log[" + std::to_string(kodi.log[i].level) + "] " + kodi.log[i].text);
 }
 
-void initOnDirect3D(const std::string& addonDir, bool expectCompileFailure, smoke::Checks& checks)
+void initOnDirect3D(const std::string& addonDir, smoke::Checks& checks)
 {
   host::RenderTarget target(targetWidth, targetHeight);
   checks.expect(true, "Direct3D 11 device and render target created");
@@ -144,63 +145,105 @@ void initOnDirect3D(const std::string& addonDir, bool expectCompileFailure, smok
 
   target.bind();
   target.clear(0.0f, 0.0f, 0.0f, 1.0f);
+  // Init runs on Kodi's render thread: while it compiles, Kodi's screen stands still.
+  const auto begun = std::chrono::steady_clock::now();
   const bool started = kodi.start(2, 44100, 32);
+  const std::chrono::duration<double> initTime = std::chrono::steady_clock::now() - begun;
   printLog(kodi, 0, checks);
 
-  if (expectCompileFailure)
+  const std::string initialized = "Orvane-Visuals: native Direct3D renderer initialized at " +
+                                  std::to_string(targetWidth) + "x" + std::to_string(targetHeight);
+  char took[64];
+  std::snprintf(took, sizeof took, " in %.2f s", initTime.count());
+  checks.expect(started, std::string("Init succeeds") + took);
+  checks.expect(!kodi.log.empty() && kodi.log.back().text == initialized, "Init logs \"" + initialized + "\"");
+  if (started)
   {
-    checks.expect(!started, "Init fails");
-    const std::regex failureLine("Orvane-Visuals: shader compilation failed \\([0-9a-f]+\\)");
-    checks.expect(kodi.log.size() == 2, "Init logs exactly two lines");
-    checks.expect(kodi.log.size() >= 1 && kodi.log[0].level == ADDON_LOG_ERROR &&
-                      std::regex_match(kodi.log[0].text, failureLine),
-                  "first line: the compilation failure with its result code");
-    checks.expect(kodi.log.size() >= 2 && kodi.log[1].level == ADDON_LOG_ERROR && !kodi.log[1].text.empty(),
-                  "second line: the compiler's message");
-    // The compiler's text comes in a blob that need not be zero-terminated; bytes after the
-    // message's last line break mean the log read past the end of it.
-    const std::string message = kodi.log.size() >= 2 ? kodi.log[1].text : std::string();
-    const size_t lastBreak = message.find_last_of('\n');
-    checks.expect(lastBreak == std::string::npos || lastBreak + 1 == message.size(),
-                  "the compiler's message is logged without bytes from past its end");
-    // After a failed Init frames must still be safe to ask for.
+    kodi.loadPreset(1);
+    // The first frame is where a driver may build the program it draws with.
+    const auto firstBegun = std::chrono::steady_clock::now();
+    kodi.render();
+    target.read();
+    const std::chrono::duration<double> firstFrame = std::chrono::steady_clock::now() - firstBegun;
     kodi.render();
     kodi.render();
-    checks.expect(true, "frames after the failed Init return safely");
-  }
-  else
-  {
-    const std::string initialized = "Orvane-Visuals: native Direct3D renderer initialized at " +
-                                    std::to_string(targetWidth) + "x" + std::to_string(targetHeight);
-    checks.expect(started, "Init succeeds");
-    checks.expect(!kodi.log.empty() && kodi.log.back().text == initialized, "Init logs \"" + initialized + "\"");
-    if (started)
-    {
-      kodi.loadPreset(1);
-      for (int frame = 0; frame < 3; ++frame)
-        kodi.render();
-      const host::Image image = target.read();
-      bool drawn = false;
-      for (size_t i = 0; i < image.rgba.size() && !drawn; i += 4)
-        drawn = image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
-      checks.expect(drawn, "a frame of preset 1 was drawn into the render target");
-    }
+    const host::Image image = target.read();
+    bool drawn = false;
+    for (size_t i = 0; i < image.rgba.size() && !drawn; i += 4)
+      drawn = image.rgba[i] != 0 || image.rgba[i + 1] != 0 || image.rgba[i + 2] != 0;
+    std::snprintf(took, sizeof took, " (the first in %.2f s)", firstFrame.count());
+    checks.expect(drawn, std::string("frames of preset 1 were drawn into the render target") + took);
   }
   kodi.stop();
   kodi.destroy();
   checks.expect(true, "stop and destroy return");
 }
+
+// Differences the two builds' compilers and rasterizers leave: rounding, not a wrong formula.
+constexpr int largestDifference = 2;
+
+void picturesMatch(const std::string& addonDir, const std::string& folder, smoke::Checks& checks)
+{
+  std::vector<host::NamedPicture> pictures;
+  try
+  {
+    pictures = host::drawComparisonPictures(addonDir);
+  }
+  catch (const std::exception& error)
+  {
+    checks.expect(false, std::string("the comparison pictures are drawn (") + error.what() + ")");
+    return;
+  }
+  checks.expect(true, std::to_string(pictures.size()) + " comparison pictures drawn at a pinned clock");
+
+  const bool comStarted = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  for (const host::NamedPicture& picture : pictures)
+  {
+    const std::string path = folder + "/" + picture.name + ".png";
+    if (!std::ifstream(path))
+    {
+      checks.expect(false, "the Linux picture " + path + " is missing");
+      continue;
+    }
+    const render::DecodedImage reference = render::decodeImageFile(path);
+    if (!reference.decoded())
+    {
+      checks.expect(false, "the Linux picture " + path + " is no PNG picture (" +
+                             render::stepName(reference.failedStep) + " failed)");
+      continue;
+    }
+    const std::string size = std::to_string(reference.width) + "x" + std::to_string(reference.height);
+    if (static_cast<int>(reference.width) != picture.image.width ||
+        static_cast<int>(reference.height) != picture.image.height)
+    {
+      checks.expect(false, "the Linux picture " + path + " is " + size + ", not " +
+                             std::to_string(picture.image.width) + "x" + std::to_string(picture.image.height));
+      continue;
+    }
+    host::Image fromLinux;
+    fromLinux.width = picture.image.width;
+    fromLinux.height = picture.image.height;
+    fromLinux.rgba = reference.rgba;
+    const host::PictureDifference difference = host::comparePictures(picture.image, fromLinux);
+    checks.expect(difference.largest <= largestDifference,
+                  picture.name + ": largest difference " + std::to_string(difference.largest) + "/255, " +
+                    std::to_string(difference.pixels) + " of " + std::to_string(fromLinux.width * fromLinux.height) +
+                    " pixels differ");
+  }
+  if (comStarted)
+    CoUninitialize();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
-  if (argc < 2 || (argc == 3 && std::strcmp(argv[2], "--expect-compile-failure") != 0) || argc > 3)
+  const bool comparing = argc == 4 && std::strcmp(argv[2], "--compare-pictures") == 0;
+  if (argc != 2 && !comparing)
   {
-    std::fprintf(stderr, "usage: orvane-smoke <package folder> [--expect-compile-failure]\n");
+    std::fprintf(stderr, "usage: orvane-smoke <package folder> [--compare-pictures <folder>]\n");
     return 2;
   }
   const std::string addonDir = argv[1];
-  const bool expectCompileFailure = argc == 3;
 
   smoke::Checks checks;
   try
@@ -210,7 +253,12 @@ int main(int argc, char** argv)
     std::printf("== emblem through WIC\n");
     emblemDecodes(addonDir, checks);
     std::printf("== Init on a Direct3D 11 device\n");
-    initOnDirect3D(addonDir, expectCompileFailure, checks);
+    initOnDirect3D(addonDir, checks);
+    if (comparing)
+    {
+      std::printf("== pictures against the Linux build's in %s\n", argv[3]);
+      picturesMatch(addonDir, argv[3], checks);
+    }
   }
   catch (const std::exception& error)
   {

@@ -152,6 +152,8 @@ struct GlStateSnapshot
   PixelStore pack;
   PixelStore unpack;
 
+  // Both go through the layer's GL functions, taken from the context's loader when the process
+  // made its first device: call them only after that.
   // Reads all of it from the context current on the calling thread, which it leaves unchanged.
   STANDIN_API static GlStateSnapshot save();
   // Gives the context current on the calling thread this state, setting only what differs.

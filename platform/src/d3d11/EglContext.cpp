@@ -3,8 +3,6 @@
 #include <mutex>
 #include <set>
 
-#include <EGL/eglext.h>
-
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 
@@ -53,6 +51,9 @@ EglContext::~EglContext()
 
 bool EglContext::create()
 {
+  std::string why; // a headless device has no one to tell
+  if (!loadEgl(Opening::load, why))
+    return false;
   display = sharedDisplay();
   if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
     return false;
@@ -67,7 +68,7 @@ bool EglContext::create()
     const std::lock_guard<std::mutex> guard(headlessLock);
     headlessContexts.insert(context);
   }
-  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context))
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !loadGlFunctions(eglLoader(), why))
     return false;
 
   applyLayerConventions();

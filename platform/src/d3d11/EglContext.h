@@ -1,7 +1,7 @@
 // One headless OpenGL 4.5 core context on EGL's surfaceless platform, owned for a device's lifetime.
 #pragma once
 
-#include <EGL/egl.h>
+#include "d3d11/Egl.h"
 
 namespace standin
 {
@@ -14,7 +14,8 @@ public:
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;
 
-  // Creates the context and makes it current on the calling thread; false when EGL or GL 4.5 is missing.
+  // Creates the context and makes it current on the calling thread; false when EGL (libEGL.so.1,
+  // loaded here if the process has not), GL 4.5 or one of the layer's GL functions is missing.
   bool create();
   // Cheap when the context is already current on this thread.
   void makeCurrent() const;

@@ -1,0 +1,61 @@
+#include "d3d11/Egl.h"
+
+#include <array>
+#include <mutex>
+
+namespace standin
+{
+
+#define STANDIN_DEFINE_EGL_FUNCTION(Type, name) Type name = nullptr;
+STANDIN_EGL_FUNCTIONS(STANDIN_DEFINE_EGL_FUNCTION)
+#undef STANDIN_DEFINE_EGL_FUNCTION
+
+namespace
+{
+constexpr const char* soname = "libEGL.so.1";
+
+#define STANDIN_EGL_FUNCTION_NAME(Type, name) #name,
+constexpr const char* functionNames[] = {STANDIN_EGL_FUNCTIONS(STANDIN_EGL_FUNCTION_NAME)};
+#undef STANDIN_EGL_FUNCTION_NAME
+
+std::mutex lock;
+void* library = nullptr; // held once the functions were taken from it
+
+GlEntryPoint lookUpGl(const char* function) { return eglGetProcAddress(function); }
+} // namespace
+
+bool loadEgl(Opening opening, std::string& why)
+{
+  // Opened on every call, so that a library that is gone, or not loaded where only a loaded one
+  // serves, is noticed each time; the handle taken first is the one kept.
+  void* opened = openRuntimeLibrary(soname, opening, why);
+  if (!opened)
+    return false;
+  const std::lock_guard<std::mutex> guard(lock);
+  if (library)
+  {
+    closeRuntimeLibrary(opened);
+    return true;
+  }
+  std::array<void*, std::size(functionNames)> found{};
+  for (std::size_t i = 0; i < found.size(); ++i)
+  {
+    found[i] = runtimeSymbol(opened, functionNames[i]);
+    if (!found[i])
+    {
+      why = std::string(soname) + " has no " + functionNames[i];
+      closeRuntimeLibrary(opened);
+      return false;
+    }
+  }
+  std::size_t next = 0;
+#define STANDIN_FILL_EGL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
+  STANDIN_EGL_FUNCTIONS(STANDIN_FILL_EGL_FUNCTION)
+#undef STANDIN_FILL_EGL_FUNCTION
+  library = opened;
+  return true;
+}
+
+GlLoader eglLoader() { return {"eglGetProcAddress", lookUpGl}; }
+
+} // namespace standin

@@ -1,0 +1,44 @@
+// EGL for the Direct3D stand-in, from libEGL.so.1 opened at run time: the headless device's own
+// context is made with it, and a host's EGL context is found and read through it. The functions
+// are pointers of the same names, filled when the library is first opened.
+#pragma once
+
+#include <string>
+
+// Types and enumerants only: the functions are the pointers below.
+#define EGL_EGL_PROTOTYPES 0
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include "d3d11/Gl.h"
+#include "d3d11/RuntimeLibrary.h"
+
+namespace standin
+{
+
+#define STANDIN_EGL_FUNCTIONS(X) \
+  X(PFNEGLBINDAPIPROC, eglBindAPI) \
+  X(PFNEGLCREATECONTEXTPROC, eglCreateContext) \
+  X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext) \
+  X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext) \
+  X(PFNEGLGETCURRENTDISPLAYPROC, eglGetCurrentDisplay) \
+  X(PFNEGLGETCURRENTSURFACEPROC, eglGetCurrentSurface) \
+  X(PFNEGLGETPLATFORMDISPLAYPROC, eglGetPlatformDisplay) \
+  X(PFNEGLGETPROCADDRESSPROC, eglGetProcAddress) \
+  X(PFNEGLINITIALIZEPROC, eglInitialize) \
+  X(PFNEGLMAKECURRENTPROC, eglMakeCurrent) \
+  X(PFNEGLQUERYSURFACEPROC, eglQuerySurface)
+
+#define STANDIN_DECLARE_EGL_FUNCTION(Type, name) extern Type name;
+STANDIN_EGL_FUNCTIONS(STANDIN_DECLARE_EGL_FUNCTION)
+#undef STANDIN_DECLARE_EGL_FUNCTION
+
+// Opens libEGL.so.1 and takes the functions above from it; once it has succeeded they stay for the
+// process. False, with `why` saying what is missing, when the library cannot be opened (or, with
+// Opening::alreadyLoaded, is not loaded) or lacks one of them.
+bool loadEgl(Opening opening, std::string& why);
+
+// GL functions through eglGetProcAddress; only once loadEgl has succeeded.
+GlLoader eglLoader();
+
+} // namespace standin

@@ -1,0 +1,48 @@
+#include "d3d11/Gl.h"
+
+#include <array>
+#include <mutex>
+
+#include "ComObject.h"
+
+namespace standin
+{
+
+#define STANDIN_DEFINE_GL_FUNCTION(Type, name) Type name = nullptr;
+STANDIN_GL_FUNCTIONS(STANDIN_DEFINE_GL_FUNCTION)
+#undef STANDIN_DEFINE_GL_FUNCTION
+
+namespace
+{
+#define STANDIN_GL_FUNCTION_NAME(Type, name) #name,
+constexpr const char* functionNames[] = {STANDIN_GL_FUNCTIONS(STANDIN_GL_FUNCTION_NAME)};
+#undef STANDIN_GL_FUNCTION_NAME
+
+std::once_flag filled;
+} // namespace
+
+bool loadGlFunctions(const GlLoader& loader, std::string& why)
+{
+  // Every device looks them all up, so that a context whose loader lacks one is refused even once
+  // the pointers are filled.
+  std::array<GlEntryPoint, std::size(functionNames)> found{};
+  for (std::size_t i = 0; i < found.size(); ++i)
+  {
+    // A test may take a function away from the loader ("glClipControl").
+    found[i] = shouldFail(functionNames[i]) ? nullptr : loader.lookup(functionNames[i]);
+    if (!found[i])
+    {
+      why = std::string(loader.name) + " gives no " + functionNames[i];
+      return false;
+    }
+  }
+  std::call_once(filled, [&found] {
+    std::size_t next = 0;
+#define STANDIN_FILL_GL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
+    STANDIN_GL_FUNCTIONS(STANDIN_FILL_GL_FUNCTION)
+#undef STANDIN_FILL_GL_FUNCTION
+  });
+  return true;
+}
+
+} // namespace standin

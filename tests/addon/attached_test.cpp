@@ -137,22 +137,44 @@ TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
   }
 }
 
-TEST_F(Attached, OpenGLESContextFailsInitWithOneLine)
+// Contexts the layer cannot draw through: OpenGL ES, a loader that lacks one of the layer's GL
+// functions, no EGL or GLX library to find the context with. Init fails with one line saying
+// why, leaves no GL error and nothing made, and frames do nothing.
+TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
 {
-  kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
-  host::KodiHost host(ORVANE_ADDON_DIR);
-  ASSERT_EQ(host.create(kodisProperties({0, 0, 64, 48})), ADDON_STATUS_OK);
-  EXPECT_FALSE(host.start(2, 44100, 16));
-  ASSERT_EQ(host.log.size(), 1u);
-  EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
-  EXPECT_EQ(host.log[0].text.rfind("Orvane-Visuals: cannot draw through Kodi's OpenGL context: the current context "
-                                   "is OpenGL ES 3",
-                                   0),
-            0u)
-      << host.log[0].text;
-  host.render();
-  host.stop();
-  EXPECT_EQ(host.log.size(), 1u);
+  struct Case
+  {
+    kodigl::Profile profile;
+    const char* fault; // taken away from the layer, or null
+    const char* line;  // how the log line begins
+  };
+  const Case cases[] = {
+      {kodigl::Profile::es, nullptr, "the current context is OpenGL ES 3"},
+      {kodigl::Profile::core, "glBindTextureUnit", "eglGetProcAddress gives no glBindTextureUnit"},
+      {kodigl::Profile::compatibility, "libEGL.so.1",
+       "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither libGLX.so.0 nor libGL.so.1 "
+       "is loaded in this process"},
+  };
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.line);
+    kodigl::Context kodi(c.profile, kodigl::Framebuffer::none);
+    host::KodiHost host(ORVANE_ADDON_DIR);
+    ASSERT_EQ(host.create(kodisProperties({0, 0, 64, 48})), ADDON_STATUS_OK);
+    if (c.fault)
+      standin::failCall(c.fault);
+    EXPECT_FALSE(host.start(2, 44100, 16));
+    standin::clearFaults();
+    ASSERT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
+    const std::string expected = std::string("Orvane-Visuals: cannot draw through Kodi's OpenGL context: ") + c.line;
+    EXPECT_EQ(host.log[0].text.rfind(expected, 0), 0u) << host.log[0].text;
+    EXPECT_EQ(standin::liveObjects(), live);
+    host.render();
+    host.stop();
+    EXPECT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
 }
 
 // Areas with nothing to draw, or nothing that lands in the framebuffer: frames change no pixel,

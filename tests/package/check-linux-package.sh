@@ -2,7 +2,8 @@
 # check-linux-package.sh <package folder>
 # The installed package must stand alone: addon.xml names a Linux platform and a library it holds;
 # that library exports exactly the kit's three entry points; every library in the folder finds the
-# others through $ORIGIN alone and needs nothing else but libraries every Kodi machine has; the
+# others through $ORIGIN alone and needs nothing else but libraries Kodi's own process has loaded
+# (no GL library at all: the layer takes GL, EGL and GLX from the process at run time); the
 # Direct3D layer stays loaded once loaded (Kodi unloads the add-on whenever its window closes).
 set -euo pipefail
 
@@ -23,7 +24,9 @@ if [ "$exports" != "$expected" ]; then
   sed 's/^/  /' <<<"$exports" >&2
 fi
 
-system_library='^(libc|libm|libdl|libpthread|librt|libstdc\+\+|libgcc_s|ld-linux-x86-64|libz|libpng16|libOpenGL|libEGL|libGL|libGLX)\.so(\.[0-9]+)*$'
+# What every Kodi process has mapped before it loads an add-on: the C and C++ runtimes, zlib and
+# libpng (the Kodi stages check the package against a running Kodi 20.1 and 21.2 as well).
+system_library='^(libc|libm|libdl|libpthread|librt|libstdc\+\+|libgcc_s|ld-linux-x86-64|libz|libpng16)\.so(\.[0-9]+)*$'
 for file in "$folder"/*.so*; do
   name=${file##*/}
   dynamic=$(readelf -d "$file")
@@ -33,6 +36,9 @@ for file in "$folder"/*.so*; do
     [ -f "$folder/$needed" ] || grep -qE "$system_library" <<<"$needed" ||
       fail "$name needs $needed, which is neither in the package nor a system library"
   done < <(sed -n 's/.*(NEEDED).*\[\(.*\)\]$/\1/p' <<<"$dynamic")
+  # A GL, EGL or GLX function imported by name would bind to whatever the process happens to have.
+  imported=$(nm -D --undefined-only "$file" | awk '{print $NF}' | grep -E '^(gl|egl|glX)[A-Z]' || true)
+  [ -z "$imported" ] || fail "$name imports GL functions by name: $(head -n 3 <<<"$imported" | tr '\n' ' ')"
 done
 
 layer=$folder/liborvane-direct3d11-on-opengl.so

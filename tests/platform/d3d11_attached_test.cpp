@@ -206,6 +206,44 @@ TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
   EXPECT_EQ(why, "the current OpenGL context is a headless Direct3D device's own, not the host's");
 }
 
+// The layer's GL functions come from the host context's own loader, and its EGL or GLX library
+// from the host's process: with one of them missing the device is not made, nothing is left
+// behind and no GL error is raised, and once it is back the same context serves.
+TEST_F(AttachedDevice, RefusesAContextWhoseLoaderOrLibraryLacksWhatItNeeds)
+{
+  struct Case
+  {
+    const char* fault;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"glGetString", "eglGetProcAddress gives no glGetString"},
+      {"glClipControl", "eglGetProcAddress gives no glClipControl"},
+      {"glViewportIndexedfv", "eglGetProcAddress gives no glViewportIndexedfv"},
+      {"libEGL.so.1", "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither "
+                      "libGLX.so.0 nor libGL.so.1 is loaded in this process"},
+  };
+  kodigl::Context kodi(kodigl::Profile::core);
+  kodi.clear(0.0f, 0.0f, 0.0f, 0.0f);
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.fault);
+    standin::failCall(c.fault);
+    std::string why;
+    EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+    EXPECT_EQ(why, c.why);
+    EXPECT_EQ(standin::liveObjects(), live);
+    EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+    standin::clearFaults();
+
+    PositionQuad quad(attach());
+    ASSERT_TRUE(quad.complete());
+    quad.draw({0, 0, 16, 16});
+  }
+  expectQuads(kodi.rows(), kodi.width, kodi.height, {{0, 0, 16, 16}});
+  EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 // Mesa reads the version override once per process, so the old context is made in a fresh one.
 TEST_F(AttachedDevice, RefusesOpenGLBelow45)
 {

@@ -531,4 +531,31 @@ TEST(DeviceCreation, HonoursTheRequestedFeatureLevels)
   EXPECT_EQ(standin::liveObjects(), 0);
 }
 
+// The headless device opens libEGL itself and takes its GL functions from eglGetProcAddress: with
+// either missing no device is made, nothing is left behind, and the next device is made as usual.
+TEST(DeviceCreation, FailsWithoutLibEglOrALayerFunction)
+{
+  const int live = standin::liveObjects();
+  for (const char* fault : {"libEGL.so.1", "glClipControl", "glViewportIndexedfv"})
+  {
+    SCOPED_TRACE(fault);
+    standin::failCall(fault);
+    ID3D11Device* device = nullptr;
+    ID3D11DeviceContext* context = nullptr;
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &device, nullptr, &context),
+              DXGI_ERROR_UNSUPPORTED);
+    EXPECT_EQ(device, nullptr);
+    EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(standin::liveObjects(), live);
+    standin::clearFaults();
+
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
+                                &device, nullptr, nullptr),
+              S_OK);
+    device->Release();
+    EXPECT_EQ(standin::liveObjects(), live);
+  }
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 #   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools
 #   debootstrap        what scripts/debian13.sh needs to make its chroots
 #   debian13-wine      inside a Debian 13 chroot: Wine 10 and a headless X server
-#   debian13-kodi      inside a Debian 13 chroot: Kodi 21 and what the Kodi check itself needs
+#   debian13-kodi      inside a Debian 13 chroot: Kodi 21 alone (no Spectrum), and what the Kodi
+#                      check itself needs: a headless X server, PulseAudio, Python with its ELF
+#                      reader, ImageMagick for screenshots, ffmpeg for its tracks
 set -euo pipefail
 
 packages_of() {
@@ -25,13 +27,13 @@ packages_of() {
     sanitize)
       echo libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev ;;
     kodi)
-      echo kodi kodi-visualization-spectrum xvfb pulseaudio imagemagick ffmpeg python3 procps ;;
+      echo kodi kodi-visualization-spectrum xvfb pulseaudio imagemagick ffmpeg python3 python3-pyelftools procps ;;
     debootstrap)
       echo debootstrap ;;
     debian13-wine)
       echo wine wine64 xvfb xauth libgl1-mesa-dri ;;
     debian13-kodi)
-      echo kodi xvfb pulseaudio python3 procps ;;
+      echo kodi xvfb pulseaudio python3 python3-pyelftools procps imagemagick ffmpeg ;;
     *)
       echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi, debootstrap, debian13-wine, debian13-kodi)" >&2
       return 1 ;;

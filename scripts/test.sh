@@ -3,7 +3,9 @@
 #   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
 #   kit5      the add-on for Kodi 22, built with the project's Kodi 22 kit (kit/kodi22), with the
 #             add-on suites, Kodi's checks of the package and the package check
-#   kodi      the built package in Debian's real Kodi, headless, checked from outside (needs linux)
+#   kodi      the built package in Debian's real Kodi 20.1, headless, checked from outside (needs linux)
+#   kodi21    the same package in Debian 13's Kodi 21.2 installed alone, in a Debian 13 chroot made
+#             from Debian's archive and kept (needs linux, root and the archive)
 #   windows   the cross-built DLL, its checks and the package zips
 #   wine10    the DLL under Debian 13's Wine 10, in a chroot: the smoke test up to Init and a frame,
 #             and its pictures against the Linux build's (needs linux and windows)
@@ -11,7 +13,7 @@
 # ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-stages=${ORVANE_STAGES:-linux kit5 kodi windows wine10 sanitize}
+stages=${ORVANE_STAGES:-linux kit5 kodi kodi21 windows wine10 sanitize}
 build=${BUILD_DIR:-build}
 kit5_build=${KIT5_BUILD_DIR:-build-kit5}
 # Kodi 22's own kit, when at hand, in place of kit/kodi22: <kit>/include/kodi.
@@ -35,7 +37,20 @@ fi
 
 if [[ " $stages " == *" kodi "* ]]; then
   bash scripts/deps.sh build kodi
-  python3 tests/kodi/check_kodi.py --build "$build" --work "$build/kodi"
+  # Debian's Python, which the kodi set equips, whatever else the PATH offers.
+  /usr/bin/python3 tests/kodi/check_kodi.py --build "$build" --work "$build/kodi"
+fi
+
+if [[ " $stages " == *" kodi21 "* ]]; then
+  # The chroot sees the repository at its own path and nothing else of this machine.
+  kodi21_build=$(realpath -m "$build")
+  if [[ $kodi21_build != "$PWD"/* ]]; then
+    echo "kodi21: the build folder $kodi21_build is outside the repository, which is all the Debian 13 chroot sees" >&2
+    exit 1
+  fi
+  bash scripts/debian13.sh make kodi21 debian13-kodi
+  bash scripts/debian13.sh run kodi21 /usr/bin/python3 "$PWD/tests/kodi/check_kodi.py" --plain \
+    --build "$kodi21_build" --work "$kodi21_build/kodi21"
 fi
 
 if [[ " $stages " == *" windows "* ]]; then

@@ -1,19 +1,26 @@
 #!/usr/bin/env python3
-"""The add-on in Debian's real Kodi, checked from outside: Kodi lists and enables it, draws it in
-the visualisation window (lit, moving, upright, like orvane-preview's picture), reaches it with every
-preset request, keeps the chosen preset across a restart, keeps drawing over a new track, draws its
-own GUI over it as over Debian's Spectrum, and quits cleanly with nothing unexpected in its log.
+"""The add-on in Debian's real Kodi, checked from outside: its libraries need nothing that Kodi's
+process has not loaded already; Kodi lists and enables it, draws it in the visualisation window
+(lit, moving, upright, like orvane-preview's picture), reaches it with every preset request, keeps
+the chosen preset across a restart, keeps drawing over a new track, draws its own GUI over it as
+over Debian's Spectrum, and quits cleanly with nothing unexpected in its log, on GLX and on EGL.
 
-    check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>]
+    check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>] [--plain]
+
+--plain: Debian's kodi package alone, as a new user has it; the checks that need more (Spectrum, a
+separate package) are left out, and the output says so.
 """
 
 import argparse
+import glob
 import os
 import re
 import shutil
 import subprocess
 import sys
 import time
+
+from elftools.elf.elffile import ELFFile
 
 import images
 from kodi_session import ADDON_ID, HEIGHT, WIDTH, Failure, run, wait_until
@@ -69,6 +76,63 @@ def our_log_lines(kodi):
         if at >= 0:
             lines.append(line[at:].rstrip())
     return lines
+
+
+def needed_libraries(path):
+    """The libraries an ELF file names as needed (DT_NEEDED), in its order."""
+    with open(path, "rb") as library:
+        dynamic = ELFFile(library).get_section_by_name(".dynamic")
+        return [tag.needed for tag in dynamic.iter_tags("DT_NEEDED")] if dynamic else []
+
+
+def resolved_libraries(path):
+    """What the dynamic loader here finds for `path` and all it needs: name -> real path, None when not found."""
+    output = subprocess.run(["ldd", path], check=True, capture_output=True, text=True, timeout=30).stdout
+    found = {}
+    for line in output.splitlines():
+        name, arrow, target = line.strip().partition(" => ")
+        if arrow:
+            target = target.split(" (")[0]
+            found[name] = None if target == "not found" else os.path.realpath(target)
+        elif name.startswith("/"):
+            target = name.split(" (")[0]
+            found[os.path.basename(target)] = os.path.realpath(target)
+    return found
+
+
+def package_libraries(kodi):
+    return sorted(glob.glob(os.path.join(kodi.home, ".kodi", "addons", ADDON_ID, "*.so*")))
+
+
+def library_checks(kodi):
+    """Before Kodi loads the add-on: every library the package's libraries need is found on this system
+    and is one that Kodi's process has mapped already, so the add-on brings in nothing new."""
+    step("The package needs nothing beyond what Kodi has loaded")
+    libraries = package_libraries(kodi)
+    mapped = kodi.mapped_files()
+    ours = {os.path.basename(library) for library in libraries}
+    check(libraries and not any(os.path.realpath(library) in mapped for library in libraries),
+          f"Kodi runs without the add-on loaded yet ({len(mapped)} files mapped)")
+    for library in libraries:
+        name = os.path.basename(library)
+        needed = needed_libraries(library)
+        found = resolved_libraries(library)
+        unresolved = [need for need in needed if found.get(need) is None]
+        check(not unresolved, f"{name} needs {', '.join(needed)}; "
+              + ("the loader here finds them all" if not unresolved else f"the loader here finds no {', '.join(unresolved)}"))
+        unmapped = [need for need in needed if need not in ours and found.get(need) not in mapped]
+        check(not unmapped, "Kodi's process has mapped "
+              + ("all of them already" if not unmapped else f"none of {', '.join(unmapped)}"))
+
+
+def interface_check(kodi, expected):
+    """Kodi's log names the window system interface of its context (GLX or EGL) and its GL version."""
+    log = kodi.log()
+    interface = re.search(r"\b(GLX|EGL)_EXTENSIONS:", log)
+    version = re.search(r"GL_VERSION = (.*)", log)
+    found = interface.group(1) if interface else "none"
+    check(found == expected, f"Kodi draws through {expected} (its log names {found}), OpenGL "
+          + (version.group(1).strip() if version else "of no version"))
 
 
 def wait_for_log(kodi, pattern, timeout=30):
@@ -284,16 +348,20 @@ def main():
     parser.add_argument("--build", required=True, help="the Linux build folder (package folder and orvane-preview)")
     parser.add_argument("--work", help="where the throw-away home and the screenshots go (default: a temporary folder)")
     parser.add_argument("--screenshot", help="also copy a screenshot of Kodi showing the add-on to this file")
+    parser.add_argument("--plain", action="store_true",
+                        help="Debian's kodi package alone: leave out the checks that need Spectrum")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     package = os.path.join(build, "addon", ADDON_ID)
     return run(package, os.path.abspath(args.work) if args.work else None,
-               lambda kodi: check_everything(kodi, build, args.screenshot))
+               lambda kodi: check_everything(kodi, build, args.screenshot, args.plain))
 
 
-def check_everything(kodi, build, screenshot):
+def check_everything(kodi, build, screenshot, plain):
     step("Kodi starts with the add-on installed")
     kodi.start()
+    ok(f"Kodi {kodi.version()} is up")
+    library_checks(kodi)
     tracks = make_tracks(kodi.root)
     viz = kodi.rpc.call("Addons.GetAddons", type="xbmc.player.musicviz", properties=["name", "enabled"])["addons"]
     ours = [addon for addon in viz if addon["addonid"] == ADDON_ID]
@@ -308,14 +376,22 @@ def check_everything(kodi, build, screenshot):
     kodi.show_visualisation()
     wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
     ok("Init succeeded on Kodi's own context")
+    interface_check(kodi, "GLX")
+    mapped = kodi.mapped_files()
+    check(all(os.path.realpath(library) in mapped for library in package_libraries(kodi)),
+          "Kodi's process has loaded the package's libraries checked above")
     time.sleep(3)
     drawing_checks(kodi, kodi.root, "glx")
     pick = preset_checks(kodi)
     time.sleep(2)  # past the cross-fade
-    upright_checks(kodi, build, kodi.root, pick)
-    osd = gui_checks(kodi, kodi.root)
+    shown = upright_checks(kodi, build, kodi.root, pick)
+    if plain:
+        print("left out: Kodi's OSD over the visualisation compared with the same over Spectrum "
+              "(Spectrum is a separate package, not part of a plain Kodi)", flush=True)
+    else:
+        shown = gui_checks(kodi, kodi.root)
     if screenshot:
-        shutil.copyfile(osd, screenshot)
+        shutil.copyfile(shown, screenshot)
 
     step("A second track")
     kodi.play(tracks[1])
@@ -332,6 +408,7 @@ def check_everything(kodi, build, screenshot):
     kodi.play(tracks[0])
     kodi.show_visualisation()
     wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
+    interface_check(kodi, "EGL")
     time.sleep(3)
     check(active_preset(kodi) == PRESETS[pick], f"after the restart the preset is {PRESETS[pick]} again")
     drawing_checks(kodi, kodi.root, "egl")

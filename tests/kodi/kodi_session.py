@@ -33,6 +33,17 @@ def kodi_binary():
     return found[0]
 
 
+def gl_interface_option(env):
+    """Kodi 21 and later choose the GL interface on X11 with --gl-interface; Kodi 20 reads
+    KODI_GL_INTERFACE. Whether this Kodi offers the option, from its own help text."""
+    try:
+        help_text = subprocess.run([kodi_binary(), "--help"], env=env, capture_output=True, text=True,
+                                   timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        raise Failure("kodi.bin --help did not end within 60 s")
+    return "--gl-interface=" in help_text
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -133,8 +144,6 @@ class KodiSession:
         env = {key: value for key, value in os.environ.items() if not key.startswith(("KODI", "PULSE"))}
         env.update(HOME=self.home, KODI_DATA=os.path.join(self.home, ".kodi"), KODI_TEMP=self.temp,
                    XDG_RUNTIME_DIR=self.runtime, KODI_AE_SINK="PULSE", DISPLAY=f":{self.display}")
-        if self.gl_interface:
-            env["KODI_GL_INTERFACE"] = self.gl_interface
         return env
 
     def start_display(self):
@@ -169,7 +178,13 @@ class KodiSession:
     def start_kodi(self):
         """Starts kodi.bin and waits until JSON-RPC answers and every start-up prompt is closed."""
         self.kodi_started = time.monotonic()
-        kodi = subprocess.Popen([kodi_binary(), "--windowing=x11"], env=self.environment(), cwd=self.root,
+        command = [kodi_binary(), "--windowing=x11"]
+        env = self.environment()
+        if self.gl_interface and gl_interface_option(env):
+            command.append(f"--gl-interface={self.gl_interface.lower()}")
+        elif self.gl_interface:
+            env["KODI_GL_INTERFACE"] = self.gl_interface
+        kodi = subprocess.Popen(command, env=env, cwd=self.root,
                                 stdout=open(os.path.join(self.root, "kodi.stdout"), "a"), stderr=subprocess.STDOUT)
         self.processes["kodi"] = kodi
 
@@ -240,6 +255,16 @@ class KodiSession:
                 if line.startswith("VmRSS:"):
                     return int(line.split()[1])
         return 0
+
+    def mapped_files(self):
+        """The real paths of every file Kodi's process has mapped (its libraries among them)."""
+        with open(f"/proc/{self.processes['kodi'].pid}/maps") as maps:
+            fields = (line.split(maxsplit=5) for line in maps)
+            return {os.path.realpath(entry[5].strip()) for entry in fields if len(entry) == 6 and entry[5].startswith("/")}
+
+    def version(self):
+        version = self.rpc.call("Application.GetProperties", properties=["version"])["version"]
+        return f"{version['major']}.{version['minor']}"
 
     def alive(self):
         return self.processes.get("kodi") is not None and self.processes["kodi"].poll() is None

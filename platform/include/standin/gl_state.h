@@ -152,8 +152,9 @@ struct GlStateSnapshot
   PixelStore pack;
   PixelStore unpack;
 
-  // Both go through the layer's GL functions, taken from the context's loader when the process
-  // made its first device: call them only after that.
+  // Both call GL through the layer's functions; until a device of the process has taken them,
+  // they are taken here from the current context's loader. With nothing to take them from (no
+  // desktop OpenGL 4.5 context current), save() then gives all zeros and restore() does nothing.
   // Reads all of it from the context current on the calling thread, which it leaves unchanged.
   STANDIN_API static GlStateSnapshot save();
   // Gives the context current on the calling thread this state, setting only what differs.

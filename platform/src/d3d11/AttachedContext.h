@@ -11,8 +11,9 @@ namespace standin
 class AttachedContext
 {
 public:
-  // Takes the context current on the calling thread. False, with the reason in `why`, when there
-  // is none or it cannot serve: OpenGL ES, desktop OpenGL below 4.5, or a headless device's own.
+  // Takes the context current on the calling thread, and the layer's GL functions from its loader.
+  // False, with the reason in `why`, when there is none or it cannot serve: OpenGL ES, desktop
+  // OpenGL below 4.5, a headless device's own, or a loader that lacks one of the functions.
   bool attach(std::string& why);
   // Rows of the current drawable's default framebuffer (the host's window); 0 when there is none.
   int defaultFramebufferHeight() const;

@@ -26,8 +26,8 @@ GlEntryPoint lookUpGl(const char* function) { return eglGetProcAddress(function)
 
 bool loadEgl(Opening opening, std::string& why)
 {
-  // Opened on every call, so that a library that is gone, or not loaded where only a loaded one
-  // serves, is noticed each time; the handle taken first is the one kept.
+  // Asked on every call, as whether the process has the library is a question about now (and a
+  // test may take it away); the handle taken first is the one kept.
   void* opened = openRuntimeLibrary(soname, opening, why);
   if (!opened)
     return false;

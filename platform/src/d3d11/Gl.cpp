@@ -1,6 +1,7 @@
 #include "d3d11/Gl.h"
 
 #include <array>
+#include <atomic>
 #include <mutex>
 
 #include "ComObject.h"
@@ -18,7 +19,8 @@ namespace
 constexpr const char* functionNames[] = {STANDIN_GL_FUNCTIONS(STANDIN_GL_FUNCTION_NAME)};
 #undef STANDIN_GL_FUNCTION_NAME
 
-std::once_flag filled;
+std::once_flag filling;
+std::atomic<bool> filled{false};
 } // namespace
 
 bool loadGlFunctions(const GlLoader& loader, std::string& why)
@@ -36,13 +38,16 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why)
       return false;
     }
   }
-  std::call_once(filled, [&found] {
+  std::call_once(filling, [&found] {
     std::size_t next = 0;
 #define STANDIN_FILL_GL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
     STANDIN_GL_FUNCTIONS(STANDIN_FILL_GL_FUNCTION)
 #undef STANDIN_FILL_GL_FUNCTION
+    filled = true;
   });
   return true;
 }
+
+bool glFunctionsLoaded() { return filled; }
 
 } // namespace standin

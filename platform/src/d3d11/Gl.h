@@ -136,6 +136,8 @@ struct GlLoader
 // lookup in the process fills them, and they stay: a loader's entry points are not tied to one
 // context (they dispatch to whichever is current), so one set serves every device.
 bool loadGlFunctions(const GlLoader& loader, std::string& why);
+// Whether a lookup has filled them.
+bool glFunctionsLoaded();
 
 } // namespace standin
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "d3d11/AttachedContext.h"
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 
@@ -10,6 +11,16 @@ namespace standin
 {
 namespace
 {
+// A host may take a snapshot before any device of the process has taken the layer's GL functions:
+// then they are taken from the current context's loader here, as a device attached to it would.
+bool haveGlFunctions()
+{
+  if (glFunctionsLoaded())
+    return true;
+  std::string why;
+  return AttachedContext().attach(why);
+}
+
 struct TextureTarget
 {
   GLenum target;
@@ -145,6 +156,8 @@ void compare(std::string& text, const Group& got, const Group& want, const char*
 GlStateSnapshot GlStateSnapshot::save()
 {
   GlStateSnapshot state{};
+  if (!haveGlFunctions())
+    return state;
   Bindings& bound = state.bindings;
   bound.program = integer(GL_CURRENT_PROGRAM);
   bound.programPipeline = integer(GL_PROGRAM_PIPELINE_BINDING);
@@ -232,6 +245,8 @@ GlStateSnapshot GlStateSnapshot::save()
 // is left alone unless the layer itself changed it.
 void GlStateSnapshot::restore() const
 {
+  if (!haveGlFunctions())
+    return;
   const GlStateSnapshot now = save();
 
   int programInUse = now.bindings.program;

@@ -19,7 +19,7 @@ constexpr const char* functionNames[] = {STANDIN_EGL_FUNCTIONS(STANDIN_EGL_FUNCT
 #undef STANDIN_EGL_FUNCTION_NAME
 
 std::mutex lock;
-void* library = nullptr; // held once the functions were taken from it
+bool loaded = false; // the library is held and the functions taken from it
 
 GlEntryPoint lookUpGl(const char* function) { return eglGetProcAddress(function); }
 } // namespace
@@ -27,24 +27,20 @@ GlEntryPoint lookUpGl(const char* function) { return eglGetProcAddress(function)
 bool loadEgl(Opening opening, std::string& why)
 {
   // Asked on every call, as whether the process has the library is a question about now (and a
-  // test may take it away); the handle taken first is the one kept.
-  void* opened = openRuntimeLibrary(soname, opening, why);
-  if (!opened)
+  // test may take it away); the reference taken first is the one kept.
+  RuntimeLibrary library(soname, opening, why);
+  if (!library)
     return false;
   const std::lock_guard<std::mutex> guard(lock);
-  if (library)
-  {
-    closeRuntimeLibrary(opened);
+  if (loaded)
     return true;
-  }
   std::array<void*, std::size(functionNames)> found{};
   for (std::size_t i = 0; i < found.size(); ++i)
   {
-    found[i] = runtimeSymbol(opened, functionNames[i]);
+    found[i] = library.symbol(functionNames[i]);
     if (!found[i])
     {
       why = std::string(soname) + " has no " + functionNames[i];
-      closeRuntimeLibrary(opened);
       return false;
     }
   }
@@ -52,7 +48,8 @@ bool loadEgl(Opening opening, std::string& why)
 #define STANDIN_FILL_EGL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
   STANDIN_EGL_FUNCTIONS(STANDIN_FILL_EGL_FUNCTION)
 #undef STANDIN_FILL_EGL_FUNCTION
-  library = opened;
+  library.keep();
+  loaded = true;
   return true;
 }
 

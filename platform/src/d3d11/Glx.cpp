@@ -1,6 +1,7 @@
 #include "d3d11/Glx.h"
 
 #include <mutex>
+#include <optional>
 
 #include <GL/glx.h>
 
@@ -21,13 +22,13 @@ struct Functions
 };
 
 std::mutex lock;
-void* library = nullptr; // held once the functions were taken from it
+bool loaded = false; // the library is held and the functions taken from it
 Functions functions;
 
 template <class Pointer>
-bool take(void* from, const char* soname, const char* name, Pointer& pointer, std::string& why)
+bool take(const RuntimeLibrary& from, const char* soname, const char* name, Pointer& pointer, std::string& why)
 {
-  pointer = reinterpret_cast<Pointer>(runtimeSymbol(from, name));
+  pointer = reinterpret_cast<Pointer>(from.symbol(name));
   if (!pointer)
     why = std::string(soname) + " has no " + name;
   return pointer != nullptr;
@@ -41,36 +42,36 @@ GlEntryPoint lookUpGl(const char* function)
 
 bool load(std::string& why)
 {
-  const char* soname = "libGLX.so.0";
-  void* opened = openRuntimeLibrary(soname, Opening::alreadyLoaded, why);
-  if (!opened)
+  // GLX lives in libGLX.so.0 beside libGL.so.1 (libglvnd), or in libGL.so.1 itself.
+  std::optional<RuntimeLibrary> library;
+  const char* soname = nullptr;
+  for (const char* candidate : {"libGLX.so.0", "libGL.so.1"})
   {
-    soname = "libGL.so.1";
-    opened = openRuntimeLibrary(soname, Opening::alreadyLoaded, why);
+    library.emplace(candidate, Opening::alreadyLoaded, why);
+    if (*library)
+    {
+      soname = candidate;
+      break;
+    }
   }
-  if (!opened)
+  if (!soname)
   {
     why = "neither libGLX.so.0 nor libGL.so.1 is loaded in this process";
     return false;
   }
   const std::lock_guard<std::mutex> guard(lock);
-  if (library)
-  {
-    closeRuntimeLibrary(opened);
+  if (loaded)
     return true;
-  }
   Functions found;
-  if (!take(opened, soname, "glXGetCurrentContext", found.getCurrentContext, why) ||
-      !take(opened, soname, "glXGetCurrentDisplay", found.getCurrentDisplay, why) ||
-      !take(opened, soname, "glXGetCurrentDrawable", found.getCurrentDrawable, why) ||
-      !take(opened, soname, "glXQueryDrawable", found.queryDrawable, why) ||
-      !take(opened, soname, "glXGetProcAddressARB", found.getProcAddress, why))
-  {
-    closeRuntimeLibrary(opened);
+  if (!take(*library, soname, "glXGetCurrentContext", found.getCurrentContext, why) ||
+      !take(*library, soname, "glXGetCurrentDisplay", found.getCurrentDisplay, why) ||
+      !take(*library, soname, "glXGetCurrentDrawable", found.getCurrentDrawable, why) ||
+      !take(*library, soname, "glXQueryDrawable", found.queryDrawable, why) ||
+      !take(*library, soname, "glXGetProcAddressARB", found.getProcAddress, why))
     return false;
-  }
   functions = found;
-  library = opened;
+  library->keep();
+  loaded = true;
   return true;
 }
 

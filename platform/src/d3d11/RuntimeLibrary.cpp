@@ -7,35 +7,30 @@
 namespace standin
 {
 
-void* openRuntimeLibrary(const char* soname, Opening opening, std::string& why)
+RuntimeLibrary::RuntimeLibrary(const char* soname, Opening opening, std::string& why)
 {
   // A test may take a library away ("libEGL.so.1").
   if (shouldFail(soname))
   {
     why = std::string(soname) + " cannot be opened";
-    return nullptr;
+    return;
   }
-  void* library = dlopen(soname, RTLD_LAZY | RTLD_LOCAL | (opening == Opening::alreadyLoaded ? RTLD_NOLOAD : 0));
-  if (!library)
-  {
-    const char* error = dlerror();
-    if (opening == Opening::alreadyLoaded)
-      why = std::string(soname) + " is not loaded in this process";
-    else
-      why = error ? error : std::string(soname) + " cannot be opened";
-  }
-  return library;
+  handle = dlopen(soname, RTLD_LAZY | RTLD_LOCAL | (opening == Opening::alreadyLoaded ? RTLD_NOLOAD : 0));
+  if (handle)
+    return;
+  const char* error = dlerror();
+  if (opening == Opening::alreadyLoaded)
+    why = std::string(soname) + " is not loaded in this process";
+  else
+    why = error ? error : std::string(soname) + " cannot be opened";
 }
 
-void closeRuntimeLibrary(void* library)
+RuntimeLibrary::~RuntimeLibrary()
 {
-  if (library)
-    dlclose(library);
+  if (handle)
+    dlclose(handle);
 }
 
-void* runtimeSymbol(void* library, const char* name)
-{
-  return dlsym(library, name);
-}
+void* RuntimeLibrary::symbol(const char* name) const { return dlsym(handle, name); }
 
 } // namespace standin

@@ -13,13 +13,25 @@ enum class Opening
   alreadyLoaded, // only if the process has it (a host's context can come from no other)
 };
 
-// The library's handle, or null with `why` saying why not. A caller that keeps what it took from
-// the library keeps the handle too, for the rest of the process, as the layer stays loaded itself.
-void* openRuntimeLibrary(const char* soname, Opening opening, std::string& why);
-// Gives back a handle that nothing was taken from.
-void closeRuntimeLibrary(void* library);
+// One reference to a library, given back when this ends unless kept.
+class RuntimeLibrary
+{
+public:
+  // Opens it; when that fails the object is empty and `why` says why.
+  RuntimeLibrary(const char* soname, Opening opening, std::string& why);
+  ~RuntimeLibrary();
+  RuntimeLibrary(const RuntimeLibrary&) = delete;
+  RuntimeLibrary& operator=(const RuntimeLibrary&) = delete;
 
-// The address of `name` in `library`, or null.
-void* runtimeSymbol(void* library, const char* name);
+  explicit operator bool() const { return handle != nullptr; }
+  // The address of `name` in the library, or null.
+  void* symbol(const char* name) const;
+  // Leaves the reference held for the rest of the process: what was taken from the library stays
+  // in use as long, as the layer itself stays loaded.
+  void keep() { handle = nullptr; }
+
+private:
+  void* handle = nullptr;
+};
 
 } // namespace standin

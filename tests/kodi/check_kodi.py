@@ -12,7 +12,6 @@ separate package) are left out, and the output says so.
 """
 
 import argparse
-import glob
 import os
 import re
 import shutil
@@ -101,7 +100,16 @@ def resolved_libraries(path):
 
 
 def package_libraries(kodi):
-    return sorted(glob.glob(os.path.join(kodi.home, ".kodi", "addons", ADDON_ID, "*.so*")))
+    """What Kodi loads of the installed package: the library addon.xml names, and the libraries of
+    the package that it needs."""
+    folder = os.path.join(kodi.home, ".kodi", "addons", ADDON_ID)
+    with open(os.path.join(folder, "addon.xml")) as manifest:
+        named = re.search(r'library_linux="([^"]+)"', manifest.read())
+    if not named:
+        raise Failure("the installed addon.xml names no library_linux")
+    library = os.path.join(folder, named.group(1))
+    return [library] + [os.path.join(folder, need) for need in needed_libraries(library)
+                        if os.path.isfile(os.path.join(folder, need))]
 
 
 def library_checks(kodi):

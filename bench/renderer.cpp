@@ -9,7 +9,7 @@
 
 #include "KodiHost.h"
 #include "RenderTarget.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -61,7 +61,7 @@ void Submission(benchmark::State& run)
   {
     loaded.host.render();
     run.PauseTiming();
-    standin::finishGpuWork(loaded.target.context());
+    d3dgl::finishGpuWork(loaded.target.context());
     run.ResumeTiming();
   }
   loaded.host.stop();
@@ -113,7 +113,7 @@ void Frame(benchmark::State& run)
       toFive = !toFive;
     }
     loaded.host.render();
-    standin::finishGpuWork(loaded.target.context());
+    d3dgl::finishGpuWork(loaded.target.context());
   };
   // The program variants of this scene are built before timing starts.
   for (int i = 0; i < 3; ++i)
@@ -147,20 +147,20 @@ BENCHMARK(Frame)
 
 // The first frame that draws with a pixel program variant the process has not made before, the
 // variant's making (folding, translation, GL compile and link) included: each iteration starts the
-// add-on afresh after the stand-in has forgotten its variants, then draws a frame on a small target.
+// add-on afresh after the layer has forgotten its variants, then draws a frame on a small target.
 // "again_ms" is the next frame, with the variant made.
 void FirstDrawOfAVariant(benchmark::State& run)
 {
   Loaded loaded(static_cast<int>(run.range(0)), 64, 64);
   auto drawFrame = [&loaded] {
     loaded.host.render();
-    standin::finishGpuWork(loaded.target.context());
+    d3dgl::finishGpuWork(loaded.target.context());
   };
   Clock::duration again{};
   for (auto _ : run)
   {
     run.PauseTiming();
-    standin::forgetProgramVariants();
+    d3dgl::forgetProgramVariants();
     if (!loaded.host.start(2, 44100, 16))
       run.SkipWithError("Init failed");
     run.ResumeTiming();

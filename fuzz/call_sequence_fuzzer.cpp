@@ -16,7 +16,7 @@
 #include "KodiHost.h"
 #include "RenderTarget.h"
 #include "shaders/Scene.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -88,7 +88,7 @@ struct Fixture
     packages.push_back(package("truncated", &truncated));
     const std::string text = "not an image";
     packages.push_back(package("text", &text));
-    live = standin::liveObjects();
+    live = d3dgl::liveObjects();
   }
 
   static std::string package(const std::string& name, const std::string* icon)
@@ -112,7 +112,7 @@ const char* const faultableCalls[] = {"D3DCompile",        "CreateVertexShader",
                                       "CreateBlendState",  "CreateRasterizerState",    "CreateDepthStencilState",
                                       "Map"};
 
-// Every scene block the add-on uploads, checked as the stand-in unmaps it.
+// Every scene block the add-on uploads, checked as the layer unmaps it.
 void checkScene(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
 {
   if (byteWidth != sizeof(Scene))
@@ -211,7 +211,7 @@ void run(Fixture& fixture, Input& input)
       break;
     case 13: {
       const char* operation = faultableCalls[input.byte() % std::size(faultableCalls)];
-      standin::failCall(operation, 1 + input.byte() % 3);
+      d3dgl::failCall(operation, 1 + input.byte() % 3);
       break;
     }
     case 14:
@@ -242,19 +242,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
   static host::KodiHost keepLoaded(ORVANE_ADDON_DIR);
   fixture();
-  standin::setConstantBufferHook(&checkScene);
+  d3dgl::setConstantBufferHook(&checkScene);
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   Fixture& fixture = ::fixture();
-  const standin::ComCounts com = standin::comCounts();
+  const d3dgl::ComCounts com = d3dgl::comCounts();
   Input input(data, size);
   run(fixture, input);
-  standin::clearFaults();
-  require(standin::liveObjects() == fixture.live);
-  const standin::ComCounts after = standin::comCounts();
+  d3dgl::clearFaults();
+  require(d3dgl::liveObjects() == fixture.live);
+  const d3dgl::ComCounts after = d3dgl::comCounts();
   require(after.initializeSucceeded - com.initializeSucceeded == after.uninitialize - com.uninitialize);
   return 0;
 }

@@ -12,7 +12,7 @@
 #include <objbase.h>
 
 #include "render/ImageFile.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -41,13 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::fwrite(data, 1, size, file);
   std::fclose(file);
 
-  const int live = standin::liveObjects();
+  const int live = d3dgl::liveObjects();
   const render::DecodedImage image = render::decodeImageFile(imagePath());
   if (image.failedStep == render::DecodeStep::createFactory)
     std::abort();
   if (image.decoded() && image.rgba.size() != std::size_t{image.width} * image.height * 4)
     std::abort();
-  if (standin::liveObjects() != live)
+  if (d3dgl::liveObjects() != live)
     std::abort();
   return 0;
 }

@@ -1,6 +1,6 @@
 // Kodi's side of drawing: a Direct3D 11 device, a render target bound on its immediate
 // context, and read-back of what the add-on drew. Speaks only the Direct3D 11 API, so it
-// runs on Windows as well as on the Linux stand-in.
+// runs on Windows as well as on the Linux Direct3D 11 layer.
 #pragma once
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace host
 {
@@ -28,12 +28,12 @@ SceneCapture::SceneCapture()
 {
   std::lock_guard<std::mutex> guard(lock);
   captured.reset();
-  standin::setConstantBufferHook(&keep);
+  d3dgl::setConstantBufferHook(&keep);
 }
 
 SceneCapture::~SceneCapture()
 {
-  standin::setConstantBufferHook(nullptr);
+  d3dgl::setConstantBufferHook(nullptr);
 }
 
 std::optional<Scene> SceneCapture::latest() const

@@ -1,4 +1,4 @@
-// The scene constants the add-on uploads, taken from the Direct3D stand-in's constant-buffer hook
+// The scene constants the add-on uploads, taken from the Linux Direct3D 11 layer's constant-buffer hook
 // as it unmaps them (Linux only).
 #pragma once
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named sets, skipping what is present (with sudo when not root):
 #   scripts/deps.sh [build] [windows] [sanitize] [kodi]     (default: build)
-#   build     the add-on, the stand-ins, the tests, the benchmarks and the preview tool
+#   build     the add-on, the Direct3D 11 layer, the tests, the benchmarks and the preview tool
 #   windows   the mingw-w64 cross-build, its checks, zip
 #   sanitize  gcc's sanitizer runtimes, clang with its runtimes for libFuzzer
 #   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with warnings as errors, and runs the whole suite:
-#   linux     the add-on, the stand-ins, the host and the tools, with every test through CTest
+#   linux     the add-on, the Direct3D 11 layer, the host and the tools, with every test through CTest
 #   kit5      the add-on for Kodi 22, built with the project's Kodi 22 kit (kit/kodi22), with the
 #             add-on suites, Kodi's checks of the package and the package check
 #   kodi      the built package in Debian's real Kodi 20.1, headless, checked from outside (needs linux)

@@ -1,4 +1,4 @@
-// Linux stand-in: the part of Direct3D 11 that the add-on and its host call.
+// Direct3D 11 on Linux (the layer on OpenGL): the part of Direct3D 11 that the add-on and its host call.
 // Names, values and method signatures follow the Direct3D 11 API; only the methods in use are declared.
 #pragma once
 
@@ -308,25 +308,25 @@ struct D3D11_VIEWPORT
 struct D3D11_SHADER_RESOURCE_VIEW_DESC;
 struct D3D11_RENDER_TARGET_VIEW_DESC;
 
-extern "C" STANDIN_API const IID IID_ID3D11DeviceChild;
-extern "C" STANDIN_API const IID IID_ID3D11Device;
-extern "C" STANDIN_API const IID IID_ID3D11DeviceContext;
-extern "C" STANDIN_API const IID IID_ID3D11Resource;
-extern "C" STANDIN_API const IID IID_ID3D11Buffer;
-extern "C" STANDIN_API const IID IID_ID3D11Texture2D;
-extern "C" STANDIN_API const IID IID_ID3D11View;
-extern "C" STANDIN_API const IID IID_ID3D11ShaderResourceView;
-extern "C" STANDIN_API const IID IID_ID3D11RenderTargetView;
-extern "C" STANDIN_API const IID IID_ID3D11DepthStencilView;
-extern "C" STANDIN_API const IID IID_ID3D11VertexShader;
-extern "C" STANDIN_API const IID IID_ID3D11PixelShader;
-extern "C" STANDIN_API const IID IID_ID3D11InputLayout;
-extern "C" STANDIN_API const IID IID_ID3D11SamplerState;
-extern "C" STANDIN_API const IID IID_ID3D11BlendState;
-extern "C" STANDIN_API const IID IID_ID3D11RasterizerState;
-extern "C" STANDIN_API const IID IID_ID3D11DepthStencilState;
-extern "C" STANDIN_API const IID IID_ID3D11ClassInstance;
-extern "C" STANDIN_API const IID IID_ID3D11ClassLinkage;
+extern "C" D3DGL_API const IID IID_ID3D11DeviceChild;
+extern "C" D3DGL_API const IID IID_ID3D11Device;
+extern "C" D3DGL_API const IID IID_ID3D11DeviceContext;
+extern "C" D3DGL_API const IID IID_ID3D11Resource;
+extern "C" D3DGL_API const IID IID_ID3D11Buffer;
+extern "C" D3DGL_API const IID IID_ID3D11Texture2D;
+extern "C" D3DGL_API const IID IID_ID3D11View;
+extern "C" D3DGL_API const IID IID_ID3D11ShaderResourceView;
+extern "C" D3DGL_API const IID IID_ID3D11RenderTargetView;
+extern "C" D3DGL_API const IID IID_ID3D11DepthStencilView;
+extern "C" D3DGL_API const IID IID_ID3D11VertexShader;
+extern "C" D3DGL_API const IID IID_ID3D11PixelShader;
+extern "C" D3DGL_API const IID IID_ID3D11InputLayout;
+extern "C" D3DGL_API const IID IID_ID3D11SamplerState;
+extern "C" D3DGL_API const IID IID_ID3D11BlendState;
+extern "C" D3DGL_API const IID IID_ID3D11RasterizerState;
+extern "C" D3DGL_API const IID IID_ID3D11DepthStencilState;
+extern "C" D3DGL_API const IID IID_ID3D11ClassInstance;
+extern "C" D3DGL_API const IID IID_ID3D11ClassLinkage;
 
 struct ID3D11Device;
 
@@ -562,7 +562,7 @@ protected:
   ~ID3D11Device() = default;
 };
 
-extern "C" STANDIN_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
+extern "C" D3DGL_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
                                                         HMODULE Software, UINT Flags,
                                                         const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
                                                         UINT SDKVersion, ID3D11Device** ppDevice,

@@ -1,4 +1,4 @@
-// Linux stand-in: Direct3D types shared by the runtime and the shader compiler.
+// Direct3D on Linux: Direct3D types shared by the runtime and the shader compiler.
 #pragma once
 
 #include <windows.h>
@@ -63,7 +63,7 @@ protected:
   ~ID3DInclude() = default;
 };
 
-extern "C" STANDIN_API const IID IID_ID3D10Blob;
+extern "C" D3DGL_API const IID IID_ID3D10Blob;
 
 struct ID3D10Blob : IUnknown
 {

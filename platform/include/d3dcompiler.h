@@ -1,4 +1,4 @@
-// Linux stand-in: the HLSL compiler entry point. Names, values and signature follow the Direct3D API.
+// The HLSL compiler on Linux: its entry point. Names, values and signature follow the Direct3D API.
 #pragma once
 
 #include <d3dcommon.h>
@@ -20,7 +20,7 @@ constexpr UINT D3DCOMPILE_OPTIMIZATION_LEVEL2 = (1u << 14) | (1u << 15);
 constexpr UINT D3DCOMPILE_OPTIMIZATION_LEVEL3 = 1u << 15;
 constexpr UINT D3DCOMPILE_WARNINGS_ARE_ERRORS = 1u << 18;
 
-extern "C" STANDIN_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
+extern "C" D3DGL_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
                                                  const D3D_SHADER_MACRO* pDefines, ID3DInclude* pInclude,
                                                  LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
                                                  ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs);

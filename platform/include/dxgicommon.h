@@ -1,4 +1,4 @@
-// Linux stand-in: DXGI records shared by Direct3D 11 descriptors.
+// DXGI on Linux: the records shared by Direct3D 11 descriptors.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-// Linux stand-in: the DXGI pixel and vertex formats in use. Values follow the DXGI API.
+// DXGI on Linux: the pixel and vertex formats in use. Values follow the DXGI API.
 #pragma once
 
 enum DXGI_FORMAT

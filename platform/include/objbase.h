@@ -1,4 +1,4 @@
-// Linux stand-in: COM start, end and object creation live in windows.h here.
+// COM on Linux: start, end and object creation live in windows.h here.
 #pragma once
 
 #include <windows.h>

@@ -1,9 +1,9 @@
-// Linux stand-in: the COM root interface.
+// COM on Linux: the root interface.
 #pragma once
 
 #include <windows.h>
 
-extern "C" STANDIN_API const IID IID_IUnknown;
+extern "C" D3DGL_API const IID IID_IUnknown;
 
 struct IUnknown
 {

@@ -1,4 +1,4 @@
-// Linux stand-in for the Windows Imaging Component: the part of the API the add-on calls to
+// The Windows Imaging Component on Linux: the part of the API the add-on calls to
 // decode its icon. Names, values and signatures follow the Windows API; only PNG is decoded.
 #pragma once
 
@@ -38,16 +38,16 @@ constexpr HRESULT WINCODEC_ERR_BADIMAGE = static_cast<HRESULT>(0x88982F60u);
 constexpr HRESULT WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT = static_cast<HRESULT>(0x88982F80u);
 constexpr HRESULT WINCODEC_ERR_INSUFFICIENTBUFFER = static_cast<HRESULT>(0x88982F8Cu);
 
-extern "C" STANDIN_API const CLSID CLSID_WICImagingFactory;
-extern "C" STANDIN_API const GUID GUID_WICPixelFormat32bppRGBA;
+extern "C" D3DGL_API const CLSID CLSID_WICImagingFactory;
+extern "C" D3DGL_API const GUID GUID_WICPixelFormat32bppRGBA;
 
-extern "C" STANDIN_API const IID IID_IWICImagingFactory;
-extern "C" STANDIN_API const IID IID_IWICBitmapSource;
-extern "C" STANDIN_API const IID IID_IWICBitmapFrameDecode;
-extern "C" STANDIN_API const IID IID_IWICBitmapDecoder;
-extern "C" STANDIN_API const IID IID_IWICFormatConverter;
+extern "C" D3DGL_API const IID IID_IWICImagingFactory;
+extern "C" D3DGL_API const IID IID_IWICBitmapSource;
+extern "C" D3DGL_API const IID IID_IWICBitmapFrameDecode;
+extern "C" D3DGL_API const IID IID_IWICBitmapDecoder;
+extern "C" D3DGL_API const IID IID_IWICFormatConverter;
 
-// Accepted by IWICFormatConverter::Initialize; the stand-in has no palettes to offer.
+// Accepted by IWICFormatConverter::Initialize; this one has no palettes to offer.
 struct IWICPalette;
 
 struct IWICBitmapSource : IUnknown

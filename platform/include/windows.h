@@ -1,15 +1,15 @@
-// Linux stand-in for the parts of the Win32 headers the add-on and its host use.
+// The parts of the Win32 headers, on Linux, the add-on and its host use.
 // Declarations only; names, values and signatures follow the Windows API.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "standin/export.h"
+#include "d3dgl/export.h"
 
 #define WINAPI
 #define STDMETHODCALLTYPE
-#define STDAPI extern "C" STANDIN_API HRESULT
+#define STDAPI extern "C" D3DGL_API HRESULT
 
 using BYTE = std::uint8_t;
 using WORD = std::uint16_t;
@@ -99,11 +99,11 @@ constexpr HRESULT HRESULT_FROM_WIN32(DWORD error)
 {
   return error == 0 ? S_OK : static_cast<HRESULT>((error & 0xFFFFu) | 0x80070000u);
 }
-extern "C" STANDIN_API DWORD GetLastError();
+extern "C" D3DGL_API DWORD GetLastError();
 
 // Strings
 constexpr UINT CP_UTF8 = 65001;
-extern "C" STANDIN_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
+extern "C" D3DGL_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
                                                LPWSTR wide, int wideLength);
 
 // Files
@@ -120,8 +120,8 @@ enum CLSCTX
 {
   CLSCTX_INPROC_SERVER = 0x1,
 };
-extern "C" STANDIN_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
-extern "C" STANDIN_API void CoUninitialize();
+extern "C" D3DGL_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
+extern "C" D3DGL_API void CoUninitialize();
 struct IUnknown; // declared here too, so that including unknwn.h first works
-extern "C" STANDIN_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
+extern "C" D3DGL_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
                                                 LPVOID* object);

@@ -1,4 +1,4 @@
-// Reference counting and census registration shared by every stand-in COM object.
+// Reference counting and census registration shared by every COM object of the layer.
 #pragma once
 
 #include <atomic>
@@ -7,7 +7,7 @@
 
 struct ID3D11Buffer;
 
-namespace standin
+namespace d3dgl
 {
 
 void countObject(const char* interfaceName, int delta);
@@ -61,4 +61,4 @@ private:
   const char* name;
 };
 
-} // namespace standin
+} // namespace d3dgl

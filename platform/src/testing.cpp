@@ -1,4 +1,4 @@
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 #include <algorithm>
 #include <atomic>
@@ -12,7 +12,7 @@
 #include "d3d11/Gl.h"
 #include "render/ComRef.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -240,4 +240,4 @@ void finishGpuWork(ID3D11DeviceContext* context)
   glFinish();
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,7 +1,7 @@
 #include "OrvaneVisuals.h"
 
 #ifndef _WIN32
-#include <standin/attach.h>
+#include <d3dgl/attach.h>
 #endif
 
 // Kodi's OpenGL renderer (Linux) hands a visualization no Direct3D device, only its own GL context,
@@ -12,7 +12,7 @@ bool OrvaneVisuals::attachToKodisGlContext()
   return false;
 #else
   std::string why;
-  context = standin::attachToCurrentGlContext(why);
+  context = d3dgl::attachToCurrentGlContext(why);
   if (!context)
   {
     kodi::Log(ADDON_LOG_ERROR, "Orvane-Visuals: cannot draw through Kodi's OpenGL context: %s", why.c_str());

@@ -7,7 +7,7 @@
 
 #include "KodiHost.h"
 #include "RenderTarget.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 struct Harness
 {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "standin/gl_state.h"
+#include "d3dgl/gl_state.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -75,17 +75,17 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
-    live = standin::liveObjects();
-    com = standin::comCounts();
+    live = d3dgl::liveObjects();
+    com = d3dgl::comCounts();
   }
   void TearDown() override
   {
-    EXPECT_EQ(standin::liveObjects(), live);
-    const standin::ComCounts now = standin::comCounts();
+    EXPECT_EQ(d3dgl::liveObjects(), live);
+    const d3dgl::ComCounts now = d3dgl::comCounts();
     EXPECT_EQ(now.initializeSucceeded - com.initializeSucceeded, now.uninitialize - com.uninitialize);
   }
   int live = 0;
-  standin::ComCounts com;
+  d3dgl::ComCounts com;
 };
 
 TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
@@ -162,14 +162,14 @@ TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
     host::KodiHost host(ORVANE_ADDON_DIR);
     ASSERT_EQ(host.create(kodisProperties({0, 0, 64, 48})), ADDON_STATUS_OK);
     if (c.fault)
-      standin::failCall(c.fault);
+      d3dgl::failCall(c.fault);
     EXPECT_FALSE(host.start(2, 44100, 16));
-    standin::clearFaults();
+    d3dgl::clearFaults();
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
     const std::string expected = std::string("Orvane-Visuals: cannot draw through Kodi's OpenGL context: ") + c.line;
     EXPECT_EQ(host.log[0].text.rfind(expected, 0), 0u) << host.log[0].text;
-    EXPECT_EQ(standin::liveObjects(), live);
+    EXPECT_EQ(d3dgl::liveObjects(), live);
     host.render();
     host.stop();
     EXPECT_EQ(host.log.size(), 1u);
@@ -192,9 +192,9 @@ TEST_F(Attached, FramesThatCannotLandAreSkippedWithoutATrace)
     host::KodiHost host(ORVANE_ADDON_DIR);
     ASSERT_EQ(host.create(kodisProperties(area)), ADDON_STATUS_OK);
     ASSERT_TRUE(host.start(2, 44100, 16));
-    const standin::GlStateSnapshot state = standin::GlStateSnapshot::save();
+    const d3dgl::GlStateSnapshot state = d3dgl::GlStateSnapshot::save();
     host.render();
-    EXPECT_EQ(standin::differences(standin::GlStateSnapshot::save(), state), "");
+    EXPECT_EQ(d3dgl::differences(d3dgl::GlStateSnapshot::save(), state), "");
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
     EXPECT_TRUE(kodi.rows() == before);
     host.stop();

@@ -46,7 +46,7 @@ Frame step(Harness& harness, const SceneUploads& uploads, int block)
 // when it is not negative.
 std::vector<Frame> run(int preset, int next, bool folding)
 {
-  standin::setBranchFolding(folding);
+  d3dgl::setBranchFolding(folding);
   SceneUploads uploads;
   std::vector<Frame> frames;
   {
@@ -62,7 +62,7 @@ std::vector<Frame> run(int preset, int next, bool folding)
     }
     harness.host.stop();
   }
-  standin::setBranchFolding(true);
+  d3dgl::setBranchFolding(true);
   return frames;
 }
 
@@ -89,12 +89,12 @@ TEST(BranchFolding, EveryPresetDrawsTheSamePixelsFoldedAndAsCompiled)
   for (int preset = 0; preset <= 6; ++preset)
   {
     SCOPED_TRACE("preset " + std::to_string(preset));
-    const int builtBefore = standin::programVariantsBuilt();
+    const int builtBefore = d3dgl::programVariantsBuilt();
     const std::vector<Frame> folded = run(preset, -1, true);
-    EXPECT_GT(standin::programVariantsBuilt(), builtBefore);
-    const int builtBetween = standin::programVariantsBuilt();
+    EXPECT_GT(d3dgl::programVariantsBuilt(), builtBefore);
+    const int builtBetween = d3dgl::programVariantsBuilt();
     expectSameFrames(folded, run(preset, -1, false));
-    EXPECT_EQ(standin::programVariantsBuilt(), builtBetween);
+    EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBetween);
   }
 }
 

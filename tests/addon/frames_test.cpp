@@ -234,15 +234,15 @@ TEST_F(Frames, AFailedMapSkipsTheFrameBeforeAnyStateIsTouched)
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
     harness.target.clear(0.5f, 0.5f, 0.5f, 1.0f);
     const host::Image before = harness.target.read();
-    standin::failCall("Map", occurrence);
-    standin::startJournal();
+    d3dgl::failCall("Map", occurrence);
+    d3dgl::startJournal();
     harness.host.render();
-    const std::vector<std::string> calls = standin::stopJournal();
+    const std::vector<std::string> calls = d3dgl::stopJournal();
     const std::vector<std::string> expected =
         occurrence == 1 ? std::vector<std::string>{"Map"} : std::vector<std::string>{"Map", "Unmap", "Map"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(harness.target.read().rgba, before.rgba);
-    standin::clearFaults();
+    d3dgl::clearFaults();
     harness.host.stop();
   }
 }

@@ -13,30 +13,30 @@ class Lifecycle : public ::testing::Test
 protected:
   void SetUp() override
   {
-    standin::clearFaults();
-    liveBefore = standin::liveObjects();
-    comBefore = standin::comCounts();
+    d3dgl::clearFaults();
+    liveBefore = d3dgl::liveObjects();
+    comBefore = d3dgl::comCounts();
   }
-  void TearDown() override { standin::clearFaults(); }
+  void TearDown() override { d3dgl::clearFaults(); }
 
   // Everything the add-on made is gone, and COM was ended exactly as often as it was started.
   void expectNothingLeft()
   {
-    EXPECT_EQ(standin::liveObjects(), liveBefore) << census();
-    const standin::ComCounts com = standin::comCounts();
+    EXPECT_EQ(d3dgl::liveObjects(), liveBefore) << census();
+    const d3dgl::ComCounts com = d3dgl::comCounts();
     EXPECT_EQ(com.initializeSucceeded - comBefore.initializeSucceeded, com.uninitialize - comBefore.uninitialize);
   }
 
   static std::string census()
   {
     std::string text;
-    for (const auto& entry : standin::census())
+    for (const auto& entry : d3dgl::census())
       text += entry.first + "=" + std::to_string(entry.second) + " ";
     return text;
   }
 
   int liveBefore = 0;
-  standin::ComCounts comBefore;
+  d3dgl::ComCounts comBefore;
 };
 
 // Kodi hands no device on Linux: the add-on then draws through the OpenGL context current on the
@@ -59,7 +59,7 @@ TEST_F(Lifecycle, NullDeviceWithoutACurrentContextFailsWithOneLine)
     host.stop();
     EXPECT_EQ(host.log.size(), 1u);
   }
-  EXPECT_EQ(standin::comCounts().initializeSucceeded, comBefore.initializeSucceeded);
+  EXPECT_EQ(d3dgl::comCounts().initializeSucceeded, comBefore.initializeSucceeded);
   expectNothingLeft();
 }
 
@@ -90,7 +90,7 @@ TEST_F(Lifecycle, InitLogsItsLineAndDeInitReleasesEverything)
 {
   {
     Harness harness;
-    const int targetObjects = standin::liveObjects();
+    const int targetObjects = d3dgl::liveObjects();
     harness.create();
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
     ASSERT_EQ(harness.host.log.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(Lifecycle, InitLogsItsLineAndDeInitReleasesEverything)
     EXPECT_EQ(harness.host.log[0].text, initLine96x54);
     harness.host.render();
     harness.host.stop();
-    EXPECT_EQ(standin::liveObjects(), targetObjects) << census();
+    EXPECT_EQ(d3dgl::liveObjects(), targetObjects) << census();
 
     // A second span creates everything afresh and draws again.
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
@@ -167,9 +167,9 @@ TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
     harness.createWithArea(0, 0, c.width, c.height);
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
     EXPECT_EQ(harness.host.log.back().text, "Orvane-Visuals: native Direct3D renderer initialized at " + size);
-    standin::startJournal();
+    d3dgl::startJournal();
     harness.host.render();
-    EXPECT_TRUE(standin::stopJournal().empty());
+    EXPECT_TRUE(d3dgl::stopJournal().empty());
     harness.host.stop();
   }
   expectNothingLeft();
@@ -181,34 +181,34 @@ TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
 TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
 {
   auto shaders = [] {
-    return standin::liveObjects("ID3D11VertexShader") + standin::liveObjects("ID3D11PixelShader") +
-           standin::liveObjects("ID3D11InputLayout");
+    return d3dgl::liveObjects("ID3D11VertexShader") + d3dgl::liveObjects("ID3D11PixelShader") +
+           d3dgl::liveObjects("ID3D11InputLayout");
   };
   for (const InitFault& c : initFaults)
   {
     SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.occurrence));
     Harness harness;
-    const int buffersBefore = standin::liveObjects("ID3D11Buffer");
+    const int buffersBefore = d3dgl::liveObjects("ID3D11Buffer");
     harness.create();
-    standin::failCall(c.operation, c.occurrence);
+    d3dgl::failCall(c.operation, c.occurrence);
     EXPECT_FALSE(harness.host.start(2, 44100, 16));
     EXPECT_EQ(harness.host.log.empty(), !c.logged);
-    standin::clearFaults();
+    d3dgl::clearFaults();
     EXPECT_EQ(shaders(), c.shadersLeft);
-    EXPECT_EQ(standin::liveObjects("ID3D11Buffer") - buffersBefore, c.buffersLeft);
-    EXPECT_EQ(standin::liveObjects("ID3D11ShaderResourceView"), c.viewsLeft);
-    EXPECT_EQ(standin::liveObjects("ID3D11Texture2D"), c.viewsLeft + 2); // besides the target and its read-back copy
+    EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer") - buffersBefore, c.buffersLeft);
+    EXPECT_EQ(d3dgl::liveObjects("ID3D11ShaderResourceView"), c.viewsLeft);
+    EXPECT_EQ(d3dgl::liveObjects("ID3D11Texture2D"), c.viewsLeft + 2); // besides the target and its read-back copy
 
     harness.target.clear(0.25f, 0.5f, 0.75f, 1.0f);
     const host::Image before = harness.target.read();
-    standin::startJournal();
+    d3dgl::startJournal();
     harness.host.render();
-    const std::vector<std::string> calls = standin::stopJournal();
+    const std::vector<std::string> calls = d3dgl::stopJournal();
     EXPECT_TRUE(calls.empty()) << calls.size() << " context calls, first " << calls.front();
     EXPECT_EQ(harness.target.read().rgba, before.rgba);
     harness.host.stop();
     EXPECT_EQ(shaders(), 0);
-    EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), buffersBefore);
+    EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), buffersBefore);
   }
   expectNothingLeft();
 }
@@ -218,7 +218,7 @@ TEST_F(Lifecycle, CompilationFailureIsLogged)
   {
     Harness harness;
     harness.create();
-    standin::failCall("D3DCompile");
+    d3dgl::failCall("D3DCompile");
     EXPECT_FALSE(harness.host.start(2, 44100, 16));
     ASSERT_GE(harness.host.log.size(), 1u);
     EXPECT_EQ(harness.host.log[0].level, ADDON_LOG_ERROR);

@@ -1,6 +1,6 @@
 // Kodi's Direct3D state is the same after a frame as before it, whichever slots the frame
 // touches: a property over ten thousand random host states, each comparing every slot the
-// device context has (read from the stand-in's bookkeeping, not through the Get calls the frame
+// device context has (read from the layer's bookkeeping, not through the Get calls the frame
 // itself makes), with the reference counts of the host's objects unchanged.
 #include <random>
 #include <string>
@@ -50,17 +50,17 @@ TEST(HostState, EveryPieceOfItSurvivesAFrame)
     {
       if (c.presetChanges > 0 && random() % c.presetChanges == 0)
         harness.host.loadPreset(static_cast<int>(random() % 7));
-      const standin::ContextState want = randomState(random, objects);
+      const d3dgl::ContextState want = randomState(random, objects);
       bind(context, want);
-      const standin::ContextState before = standin::boundState(context);
-      ASSERT_EQ(standin::differences(before, want), "") << "the host's state was not bound as meant";
+      const d3dgl::ContextState before = d3dgl::boundState(context);
+      ASSERT_EQ(d3dgl::differences(before, want), "") << "the host's state was not bound as meant";
       const std::vector<ULONG> counts = objects.referenceCounts();
       if (c.failingMap > 0)
-        standin::failCall("Map", c.failingMap);
+        d3dgl::failCall("Map", c.failingMap);
       harness.host.render();
-      standin::clearFaults();
+      d3dgl::clearFaults();
 
-      const std::string changed = standin::differences(standin::boundState(context), before);
+      const std::string changed = d3dgl::differences(d3dgl::boundState(context), before);
       const bool countsKept = objects.referenceCounts() == counts;
       if (!changed.empty() || !countsKept)
       {

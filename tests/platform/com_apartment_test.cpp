@@ -5,7 +5,7 @@
 #include <objbase.h>
 #include <wincodec.h>
 
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -20,7 +20,7 @@ void onFreshThread(Body body)
 TEST(ComApartment, RepeatStartsSucceedAndDifferentKindIsRefused)
 {
   onFreshThread([] {
-    const standin::ComCounts before = standin::comCounts();
+    const d3dgl::ComCounts before = d3dgl::comCounts();
 
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_FALSE);
@@ -28,7 +28,7 @@ TEST(ComApartment, RepeatStartsSucceedAndDifferentKindIsRefused)
     CoUninitialize();
     CoUninitialize();
 
-    const standin::ComCounts after = standin::comCounts();
+    const d3dgl::ComCounts after = d3dgl::comCounts();
     EXPECT_EQ(after.initializeSucceeded - before.initializeSucceeded, 2);
     EXPECT_EQ(after.uninitialize - before.uninitialize, 2);
 
@@ -55,9 +55,9 @@ TEST(ComApartment, EachThreadChoosesItsOwnKind)
 TEST(ComApartment, SurplusEndIsCountedButLeavesTheThreadUnstarted)
 {
   onFreshThread([] {
-    const int endsBefore = standin::comCounts().uninitialize;
+    const int endsBefore = d3dgl::comCounts().uninitialize;
     CoUninitialize();
-    EXPECT_EQ(standin::comCounts().uninitialize - endsBefore, 1);
+    EXPECT_EQ(d3dgl::comCounts().uninitialize - endsBefore, 1);
 
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     CoUninitialize();
@@ -73,9 +73,9 @@ TEST(ComCreateInstance, MakesTheImagingFactory)
                                &object),
               S_OK);
     ASSERT_NE(object, nullptr);
-    EXPECT_EQ(standin::liveObjects("IWICImagingFactory"), 1);
+    EXPECT_EQ(d3dgl::liveObjects("IWICImagingFactory"), 1);
     EXPECT_EQ(static_cast<IWICImagingFactory*>(object)->Release(), 0u);
-    EXPECT_EQ(standin::liveObjects("IWICImagingFactory"), 0);
+    EXPECT_EQ(d3dgl::liveObjects("IWICImagingFactory"), 0);
     CoUninitialize();
   });
 }
@@ -110,7 +110,7 @@ void PrintTo(const CreateFailure& sample, std::ostream* out) { *out << sample.na
 class ComCreateInstanceFailure : public testing::TestWithParam<CreateFailure>
 {
 protected:
-  void TearDown() override { standin::clearFaults(); }
+  void TearDown() override { d3dgl::clearFaults(); }
 };
 
 const CLSID unknownClass = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
@@ -124,15 +124,15 @@ TEST_P(ComCreateInstanceFailure, AnswersTheErrorAndNoObject)
       ASSERT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK);
     }
     if (failure.fault)
-      standin::failCall(failure.fault);
-    const int liveBefore = standin::liveObjects();
+      d3dgl::failCall(failure.fault);
+    const int liveBefore = d3dgl::liveObjects();
 
     int notAnObject = 0;
     void* object = &notAnObject;
     EXPECT_EQ(CoCreateInstance(*failure.clsid, nullptr, CLSCTX_INPROC_SERVER, *failure.iid, &object),
               failure.expected);
     EXPECT_EQ(object, nullptr);
-    EXPECT_EQ(standin::liveObjects(), liveBefore);
+    EXPECT_EQ(d3dgl::liveObjects(), liveBefore);
 
     if (failure.startCom)
       CoUninitialize();

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "render/ComRef.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -117,7 +117,7 @@ protected:
   void TearDown() override
   {
     device->Release();
-    EXPECT_EQ(standin::liveObjects(), 0);
+    EXPECT_EQ(d3dgl::liveObjects(), 0);
   }
 
   HRESULT layoutFor(const Compiled& vertexCode, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count)

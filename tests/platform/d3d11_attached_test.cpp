@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
-#include "standin/attach.h"
-#include "standin/gl_state.h"
+#include "d3dgl/attach.h"
+#include "d3dgl/gl_state.h"
 #include "render/ComRef.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -90,7 +90,7 @@ ComRef<ID3D11DeviceContext> attach()
 {
   std::string why;
   ComRef<ID3D11DeviceContext> context;
-  *context.put() = standin::attachToCurrentGlContext(why);
+  *context.put() = d3dgl::attachToCurrentGlContext(why);
   EXPECT_TRUE(context) << why;
   return context;
 }
@@ -122,9 +122,9 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
-    live = standin::liveObjects();
+    live = d3dgl::liveObjects();
   }
-  void TearDown() override { EXPECT_EQ(standin::liveObjects(), live); }
+  void TearDown() override { EXPECT_EQ(d3dgl::liveObjects(), live); }
   int live = 0;
 };
 
@@ -150,9 +150,9 @@ TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
     {
       PositionQuad quad(attach());
       ASSERT_TRUE(quad.complete());
-      const standin::GlStateSnapshot before = standin::GlStateSnapshot::save();
+      const d3dgl::GlStateSnapshot before = d3dgl::GlStateSnapshot::save();
       quad.draw(area);
-      EXPECT_EQ(standin::differences(standin::GlStateSnapshot::save(), before), "");
+      EXPECT_EQ(d3dgl::differences(d3dgl::GlStateSnapshot::save(), before), "");
       EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
       eglGetError();
     }
@@ -188,12 +188,12 @@ TEST_F(AttachedDevice, TwoDevicesShareOneHostContext)
 TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
 {
   std::string why;
-  EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+  EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
   EXPECT_EQ(why, "no OpenGL context is current on this thread");
 
   {
     kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
-    EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+    EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
     EXPECT_EQ(why.rfind("the current context is OpenGL ES 3", 0), 0u) << why;
   }
 
@@ -202,7 +202,7 @@ TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
   ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                               headless.put(), nullptr, nullptr),
             S_OK);
-  EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+  EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
   EXPECT_EQ(why, "the current OpenGL context is a headless Direct3D device's own, not the host's");
 }
 
@@ -228,13 +228,13 @@ TEST_F(AttachedDevice, RefusesAContextWhoseLoaderOrLibraryLacksWhatItNeeds)
   for (const Case& c : cases)
   {
     SCOPED_TRACE(c.fault);
-    standin::failCall(c.fault);
+    d3dgl::failCall(c.fault);
     std::string why;
-    EXPECT_EQ(standin::attachToCurrentGlContext(why), nullptr);
+    EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
     EXPECT_EQ(why, c.why);
-    EXPECT_EQ(standin::liveObjects(), live);
+    EXPECT_EQ(d3dgl::liveObjects(), live);
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
-    standin::clearFaults();
+    d3dgl::clearFaults();
 
     PositionQuad quad(attach());
     ASSERT_TRUE(quad.complete());
@@ -253,7 +253,7 @@ TEST_F(AttachedDevice, RefusesOpenGLBelow45)
       {
         kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::none, 1, 1, 3, 3);
         std::string why;
-        const bool refused = standin::attachToCurrentGlContext(why) == nullptr;
+        const bool refused = d3dgl::attachToCurrentGlContext(why) == nullptr;
         std::fprintf(stderr, "%s\n", why.c_str());
         std::exit(refused && why.rfind("the current OpenGL context is version 3.3", 0) == 0 ? 0 : 1);
       },

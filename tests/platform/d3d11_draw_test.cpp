@@ -1,4 +1,4 @@
-// Drawing through the Direct3D 11 stand-in, read back through a staging texture: pixel positions,
+// Drawing through the Direct3D 11 layer, read back through a staging texture: pixel positions,
 // viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
 #include <d3d11.h>
 #include <d3dcompiler.h>
@@ -13,7 +13,7 @@
 
 #include "render/ComRef.h"
 #include "shaders/Scene.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -87,7 +87,7 @@ protected:
     target.reset();
     context.reset();
     device.reset();
-    EXPECT_EQ(standin::liveObjects(), 0);
+    EXPECT_EQ(d3dgl::liveObjects(), 0);
   }
 
   ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
@@ -552,13 +552,13 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   // The hook sees the constants as unmapped, and only constant buffers.
   static std::vector<std::pair<ID3D11Buffer*, std::vector<float>>> seen;
   seen.clear();
-  standin::setConstantBufferHook([](ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth) {
+  d3dgl::setConstantBufferHook([](ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth) {
     const auto* floats = static_cast<const float*>(bytes);
     seen.emplace_back(buffer, std::vector<float>(floats, floats + byteWidth / sizeof(float)));
   });
   fill({1.0f, 0.0f, 0.0f, 1.0f});
   upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
-  standin::setConstantBufferHook(nullptr);
+  d3dgl::setConstantBufferHook(nullptr);
   context->Draw(6, 0);
   expectNear(at(readBack(), 10, 10), {255, 0, 0, 255}, 1, "memory[31] after a second discarding Map");
   ASSERT_EQ(seen.size(), 1u);

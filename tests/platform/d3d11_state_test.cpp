@@ -1,5 +1,5 @@
 // Bound-state bookkeeping, reference counts, object lifetimes, descriptor checks and the test hooks
-// (fault injection, journal) of the Direct3D 11 stand-in.
+// (fault injection, journal) of the Direct3D 11 layer.
 #include <d3d11.h>
 #include <d3dcompiler.h>
 
@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "shaders/Scene.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -44,15 +44,15 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 
   void TearDown() override
   {
-    standin::clearFaults();
+    d3dgl::clearFaults();
     vsCode->Release();
     psCode->Release();
     if (context)
       context->Release();
     if (device)
       device->Release();
-    EXPECT_EQ(standin::liveObjects(), 0) << "objects outlived their device, first: "
-                                         << (standin::census().empty() ? "" : standin::census().begin()->first);
+    EXPECT_EQ(d3dgl::liveObjects(), 0) << "objects outlived their device, first: "
+                                         << (d3dgl::census().empty() ? "" : d3dgl::census().begin()->first);
   }
 
   ID3D11Buffer* makeBuffer(UINT bindFlags, UINT size = 64)
@@ -269,21 +269,21 @@ TEST_F(StateTest, BindingKeepsAnObjectAliveUntilUnbound)
   ID3D11Buffer* constants = makeBuffer(D3D11_BIND_CONSTANT_BUFFER);
   context->PSSetConstantBuffers(0, 1, &constants);
   EXPECT_EQ(constants->Release(), 1u);
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 1);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 1);
 
   ID3D11Buffer* none = nullptr;
   context->PSSetConstantBuffers(0, 1, &none);
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 0);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 0);
 }
 
 TEST_F(StateTest, ReleaseToZeroDestroys)
 {
   ID3D11Buffer* buffer = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 1);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 1);
   EXPECT_EQ(buffer->AddRef(), 2u);
   EXPECT_EQ(buffer->Release(), 1u);
   EXPECT_EQ(buffer->Release(), 0u);
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 0);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 0);
 }
 
 TEST_F(StateTest, DeviceAndContextShareOneCountAndGetDeviceAddsToIt)
@@ -314,14 +314,14 @@ TEST_F(StateTest, ReleasingTheDeviceFirstStillEndsEverything)
   context = nullptr;
   device = nullptr;
   // The device is gone for its users but its last object still works and ends it.
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 1);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 1);
   D3D11_BUFFER_DESC desc{};
   buffer->GetDesc(&desc);
   EXPECT_EQ(desc.ByteWidth, 64u);
   EXPECT_EQ(buffer->Release(), 0u);
-  EXPECT_EQ(standin::liveObjects("ID3D11Buffer"), 0);
-  EXPECT_EQ(standin::liveObjects("ID3D11Device"), 0);
-  EXPECT_EQ(standin::liveObjects("ID3D11DeviceContext"), 0);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 0);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11Device"), 0);
+  EXPECT_EQ(d3dgl::liveObjects("ID3D11DeviceContext"), 0);
 }
 
 struct FaultCase
@@ -347,7 +347,7 @@ HRESULT createReleased(HRESULT result, IUnknown* object)
 
 TEST_P(FaultTest, NamedCallFailsOnceWithEFail)
 {
-  standin::failCall(GetParam().operation);
+  d3dgl::failCall(GetParam().operation);
   EXPECT_EQ(GetParam().call(*this), E_FAIL);
   EXPECT_EQ(GetParam().call(*this), S_OK);
 }
@@ -425,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultTest,
 
 TEST_F(StateTest, FaultHitsTheCountedOccurrence)
 {
-  standin::failCall("CreateBuffer", 2);
+  d3dgl::failCall("CreateBuffer", 2);
   ID3D11Buffer* first = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
   const D3D11_BUFFER_DESC desc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
   ID3D11Buffer* second = nullptr;
@@ -488,14 +488,14 @@ TEST_F(StateTest, MapRefusesWhatTheResourceDoesNotAllow)
 
 TEST_F(StateTest, JournalRecordsContextCallsInOrder)
 {
-  standin::startJournal();
+  d3dgl::startJournal();
   ID3D11VertexShader* shader = nullptr;
   context->VSGetShader(&shader, nullptr, nullptr);
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
   context->Draw(3, 0);
-  EXPECT_EQ(standin::stopJournal(), (std::vector<std::string>{"VSGetShader", "IASetPrimitiveTopology", "Draw"}));
+  EXPECT_EQ(d3dgl::stopJournal(), (std::vector<std::string>{"VSGetShader", "IASetPrimitiveTopology", "Draw"}));
   context->Draw(3, 0);
-  EXPECT_TRUE(standin::stopJournal().empty());
+  EXPECT_TRUE(d3dgl::stopJournal().empty());
 }
 
 TEST(DeviceCreation, HonoursTheRequestedFeatureLevels)
@@ -528,18 +528,18 @@ TEST(DeviceCreation, HonoursTheRequestedFeatureLevels)
             S_OK);
   EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_0);
   device->Release();
-  EXPECT_EQ(standin::liveObjects(), 0);
+  EXPECT_EQ(d3dgl::liveObjects(), 0);
 }
 
 // The headless device opens libEGL itself and takes its GL functions from eglGetProcAddress: with
 // either missing no device is made, nothing is left behind, and the next device is made as usual.
 TEST(DeviceCreation, FailsWithoutLibEglOrALayerFunction)
 {
-  const int live = standin::liveObjects();
+  const int live = d3dgl::liveObjects();
   for (const char* fault : {"libEGL.so.1", "glClipControl", "glViewportIndexedfv"})
   {
     SCOPED_TRACE(fault);
-    standin::failCall(fault);
+    d3dgl::failCall(fault);
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
     EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
@@ -547,14 +547,14 @@ TEST(DeviceCreation, FailsWithoutLibEglOrALayerFunction)
               DXGI_ERROR_UNSUPPORTED);
     EXPECT_EQ(device, nullptr);
     EXPECT_EQ(context, nullptr);
-    EXPECT_EQ(standin::liveObjects(), live);
-    standin::clearFaults();
+    EXPECT_EQ(d3dgl::liveObjects(), live);
+    d3dgl::clearFaults();
 
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                 &device, nullptr, nullptr),
               S_OK);
     device->Release();
-    EXPECT_EQ(standin::liveObjects(), live);
+    EXPECT_EQ(d3dgl::liveObjects(), live);
   }
 }
 

@@ -14,7 +14,7 @@
 
 #include "RenderTarget.h"
 #include "render/ComRef.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -97,8 +97,8 @@ protected:
 
   void TearDown() override
   {
-    standin::setBranchFolding(true);
-    standin::clearFaults();
+    d3dgl::setBranchFolding(true);
+    d3dgl::clearFaults();
     if (context)
       context->ClearState();
   }
@@ -201,21 +201,21 @@ TEST_F(UniformBranches, EveryOutcomeDrawsWhatTheShaderAsCompiledDraws)
   for (const Case& c : cases)
   {
     const Settings chosen = settings(1.0f, c.flag, c.mode, c.choice);
-    const int builtBefore = standin::programVariantsBuilt();
+    const int builtBefore = d3dgl::programVariantsBuilt();
     const std::vector<std::uint8_t> folded = draw(chosen);
-    EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 1) << c.name;
+    EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1) << c.name;
     expectPixel(folded, 8, c.left, std::string(c.name) + ", left");
     expectPixel(folded, 56, c.right, std::string(c.name) + ", right");
 
-    standin::setBranchFolding(false);
+    d3dgl::setBranchFolding(false);
     EXPECT_EQ(draw(chosen), folded) << c.name;
-    standin::setBranchFolding(true);
+    d3dgl::setBranchFolding(true);
   }
 }
 
 TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
 {
-  const int builtBefore = standin::programVariantsBuilt();
+  const int builtBefore = d3dgl::programVariantsBuilt();
   for (float scale : {0.2f, 0.4f, 0.6f, 0.8f})
     expectPixel(draw(settings(scale, 0.0f, 1, 0)), 40, {static_cast<int>(scale * 255 + 0.5f), 0, 0, 64},
                 "scale " + std::to_string(scale));
@@ -223,11 +223,11 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
   for (int dimmer : {4, 7})
     expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 0.0f, dimmer)), 40, {255, 0, 0, 64},
                 "dimmer " + std::to_string(dimmer) + " behind an untaken branch");
-  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 1);
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1);
 
   expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 1.0f, 4)), 40, {128, 0, 0, 64}, "dimmed");
   expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another colour");
-  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 3);
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 3);
 }
 
 TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
@@ -242,11 +242,11 @@ TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
   for (const Settings& chosen : outcomeSets)
     draw(chosen);
 
-  int built = standin::programVariantsBuilt();
+  int built = d3dgl::programVariantsBuilt();
   draw(outcomeSets.back());
-  EXPECT_EQ(standin::programVariantsBuilt(), built) << "the latest variant is kept";
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), built) << "the latest variant is kept";
   EXPECT_EQ(draw(outcomeSets.front()), first);
-  EXPECT_EQ(standin::programVariantsBuilt(), built + 1) << "the oldest variant is built again";
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), built + 1) << "the oldest variant is built again";
 }
 
 TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
@@ -271,8 +271,8 @@ TEST_F(UniformBranches, AVariantThatFailsToBuildIsReportedOnceAndNotTriedAgain)
   std::string source = branchingProgram;
   source.replace(source.find("alpha = 0.25"), 12, "alpha = 0.5");
   useProgram(source);
-  standin::failCall("ProgramVariant");
-  const int builtBefore = standin::programVariantsBuilt();
+  d3dgl::failCall("ProgramVariant");
+  const int builtBefore = d3dgl::programVariantsBuilt();
 
   testing::internal::CaptureStderr();
   expectPixel(draw(settings(1.0f, 0.0f, 1, 0)), 40, {255, 0, 0, 128}, "first draw");
@@ -280,11 +280,11 @@ TEST_F(UniformBranches, AVariantThatFailsToBuildIsReportedOnceAndNotTriedAgain)
   expectPixel(draw(settings(1.0f, 0.0f, 2, 0)), 40, {0, 255, 0, 128}, "other outcomes");
   const std::string log = testing::internal::GetCapturedStderr();
 
-  EXPECT_EQ(standin::programVariantsBuilt(), builtBefore + 2);
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 2);
   std::istringstream lines(log);
   std::vector<std::string> reports;
   for (std::string line; std::getline(lines, line);)
-    if (line.rfind("standin: ", 0) == 0)
+    if (line.rfind("d3dgl: ", 0) == 0)
       reports.push_back(line);
   ASSERT_EQ(reports.size(), 1u) << log;
   EXPECT_NE(reports[0].find("variant"), std::string::npos) << reports[0];

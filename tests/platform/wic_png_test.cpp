@@ -16,7 +16,7 @@
 #include <wincodec.h>
 
 #include "render/ComRef.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -177,7 +177,7 @@ class WicPng : public testing::Test
 protected:
   void SetUp() override
   {
-    liveBefore = standin::liveObjects();
+    liveBefore = d3dgl::liveObjects();
     char pattern[] = "/tmp/wic-png-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
@@ -190,11 +190,11 @@ protected:
   void TearDown() override
   {
     factory.reset();
-    standin::clearFaults();
+    d3dgl::clearFaults();
     if (comStarted)
       CoUninitialize();
     fs::remove_all(folder);
-    EXPECT_EQ(standin::liveObjects(), liveBefore) << "an imaging object was leaked";
+    EXPECT_EQ(d3dgl::liveObjects(), liveBefore) << "an imaging object was leaked";
   }
 
   fs::path write(const PngFixture& fixture, const char* name = "image.png")
@@ -578,7 +578,7 @@ TEST_F(WicPng, ConverterKeepsItsSourceAliveAfterEverythingElseIsReleased)
     ASSERT_EQ(convert(frame.get(), converter.put()), S_OK);
   }
   factory.reset();
-  EXPECT_EQ(standin::liveObjects("IWICBitmapFrameDecode"), 1);
+  EXPECT_EQ(d3dgl::liveObjects("IWICBitmapFrameDecode"), 1);
 
   BYTE pixel[4] = {};
   EXPECT_EQ(converter->CopyPixels(nullptr, 4, 4, pixel), S_OK);
@@ -592,7 +592,7 @@ class WicPngFault : public WicPng, public testing::WithParamInterface<const char
 TEST_P(WicPngFault, InjectedFailureSurfacesAndNothingLeaks)
 {
   const fs::path path = write(grey(8, 1, {1}));
-  standin::failCall(GetParam());
+  d3dgl::failCall(GetParam());
   EXPECT_EQ(decode(path).result, E_FAIL);
 }
 

@@ -11,13 +11,13 @@
 #include <gtest/gtest.h>
 
 #include "KodiHost.h"
-#include "standin/gl_state.h"
-#include "standin/testing.h"
+#include "d3dgl/gl_state.h"
+#include "d3dgl/testing.h"
 #include "support/KodiGl.h"
 
 namespace
 {
-using standin::GlStateSnapshot;
+using d3dgl::GlStateSnapshot;
 
 constexpr int statesPerProfile = 2000;
 
@@ -239,7 +239,7 @@ void cullByAlphaAndStipple()
 
 void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
 {
-  const int liveBefore = standin::liveObjects();
+  const int liveBefore = d3dgl::liveObjects();
   kodigl::Context kodi(profile, kodigl::Framebuffer::object, 32, 24);
   const GlStateSnapshot clean = GlStateSnapshot::save();
   if (profile == kodigl::Profile::compatibility)
@@ -279,13 +279,13 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     GlStateSnapshot applied = state;
     applied.stencil.front.reference = want.stencil.front.reference;
     applied.stencil.back.reference = want.stencil.back.reference;
-    ASSERT_EQ(standin::differences(want, applied), "") << "round " << round << ": the random state";
+    ASSERT_EQ(d3dgl::differences(want, applied), "") << "round " << round << ": the random state";
     if (restart)
     {
       ASSERT_TRUE(host.start(2, 44100, 16)) << "round " << round;
     }
     host.render();
-    const std::string changed = standin::differences(GlStateSnapshot::save(), want);
+    const std::string changed = d3dgl::differences(GlStateSnapshot::save(), want);
     const GLenum error = kodigl::takeError();
     if (!changed.empty() || error != GL_NO_ERROR)
     {
@@ -306,7 +306,7 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
   }
   host.stop();
   host.destroy();
-  EXPECT_EQ(standin::liveObjects(), liveBefore);
+  EXPECT_EQ(d3dgl::liveObjects(), liveBefore);
 }
 
 TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACoreProfile)

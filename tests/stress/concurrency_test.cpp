@@ -58,8 +58,8 @@ struct KodiSerialisation
 // still under the sanitizers) would crowd out the frames this test is about.
 struct ProgramsAsCompiled
 {
-  ProgramsAsCompiled() { standin::setBranchFolding(false); }
-  ~ProgramsAsCompiled() { standin::setBranchFolding(true); }
+  ProgramsAsCompiled() { d3dgl::setBranchFolding(false); }
+  ~ProgramsAsCompiled() { d3dgl::setBranchFolding(true); }
 };
 
 TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)

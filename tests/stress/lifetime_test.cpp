@@ -45,7 +45,7 @@ long residentKiB()
 std::string censusText()
 {
   std::string text;
-  for (const auto& entry : standin::census())
+  for (const auto& entry : d3dgl::census())
     text += entry.first + "=" + std::to_string(entry.second) + " ";
   return text;
 }
@@ -53,12 +53,12 @@ std::string censusText()
 class Lifetime : public ::testing::Test
 {
 protected:
-  void SetUp() override { standin::clearFaults(); }
-  void TearDown() override { standin::clearFaults(); }
+  void SetUp() override { d3dgl::clearFaults(); }
+  void TearDown() override { d3dgl::clearFaults(); }
 
-  void expectComPaired(const standin::ComCounts& before)
+  void expectComPaired(const d3dgl::ComCounts& before)
   {
-    const standin::ComCounts now = standin::comCounts();
+    const d3dgl::ComCounts now = d3dgl::comCounts();
     EXPECT_EQ(now.initializeSucceeded - before.initializeSucceeded, now.uninitialize - before.uninitialize);
   }
 
@@ -77,14 +77,14 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
 {
   Harness harness(8, 8);
   harness.create();
-  const int live = standin::liveObjects();
-  const standin::ComCounts com = standin::comCounts();
+  const int live = d3dgl::liveObjects();
+  const d3dgl::ComCounts com = d3dgl::comCounts();
 
   auto span = [&harness, live](int round) {
     ASSERT_TRUE(harness.host.start(2, 44100, 16)) << "round " << round;
     harness.host.render();
     harness.host.stop();
-    ASSERT_EQ(standin::liveObjects(), live) << "round " << round << ": " << censusText();
+    ASSERT_EQ(d3dgl::liveObjects(), live) << "round " << round << ": " << censusText();
   };
   // The driver's memory and the allocator's arenas grow over the first spans, then stay flat; on a
   // busy machine, where the driver's threads run late, that takes a few hundred spans.
@@ -101,7 +101,7 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
 TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
 {
   host::RenderTarget target(8, 8);
-  const int live = standin::liveObjects();
+  const int live = d3dgl::liveObjects();
   host::InstanceProperties properties;
   properties.device = target.context();
   properties.width = 8;
@@ -119,7 +119,7 @@ TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
   for (int round = 0; round < cycles; ++round)
   {
     load(round);
-    ASSERT_EQ(standin::liveObjects(), live) << "round " << round << ": " << censusText();
+    ASSERT_EQ(d3dgl::liveObjects(), live) << "round " << round << ": " << censusText();
   }
   expectNoGrowth(resident, "load/unload");
 }
@@ -127,8 +127,8 @@ TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
 TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
 {
   host::RenderTarget target(8, 8);
-  const int live = standin::liveObjects();
-  const standin::ComCounts com = standin::comCounts();
+  const int live = d3dgl::liveObjects();
+  const d3dgl::ComCounts com = d3dgl::comCounts();
   // Each way of failing, twice over on the same instance: the second round must not find
   // anything the first one left.
   auto failingSpans = [&](const std::string& what, const std::string& addonPath, const InitFault* fault) {
@@ -143,12 +143,12 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
     for (int round = 0; round < 2; ++round)
     {
       if (fault)
-        standin::failCall(fault->operation, fault->occurrence);
+        d3dgl::failCall(fault->operation, fault->occurrence);
       EXPECT_FALSE(host.start(2, 44100, 16));
-      standin::clearFaults();
+      d3dgl::clearFaults();
       host.render();
       host.stop();
-      EXPECT_EQ(standin::liveObjects(), live) << censusText();
+      EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
     }
     host.destroy();
   };
@@ -161,7 +161,7 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
     failingSpans("icon " + icon.name, package.path(), nullptr);
   }
   expectComPaired(com);
-  EXPECT_EQ(standin::liveObjects(), live) << censusText();
+  EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
 
   // The largest icon allowed still loads.
   const std::string largest = badicons::greyPng(4096, 4096);
@@ -176,7 +176,7 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
   EXPECT_TRUE(host.start(2, 44100, 16));
   host.stop();
   host.destroy();
-  EXPECT_EQ(standin::liveObjects(), live) << censusText();
+  EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
 }
 
 } // namespace

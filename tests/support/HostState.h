@@ -11,7 +11,7 @@
 #include <d3dcompiler.h>
 
 #include "render/ComRef.h"
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace hoststate
 {
@@ -162,10 +162,10 @@ Interface* anyOf(std::mt19937& random, const Pair<Interface>& objects)
   return pick < 2 ? objects[pick].get() : nullptr;
 }
 
-inline standin::ContextState randomState(std::mt19937& random, const HostObjects& objects)
+inline d3dgl::ContextState randomState(std::mt19937& random, const HostObjects& objects)
 {
   auto anyFloat = [&random] { return std::uniform_real_distribution<float>(-2.0f, 2.0f)(random); };
-  standin::ContextState state;
+  d3dgl::ContextState state;
   state.vertexShader = anyOf(random, objects.vertexShaders);
   state.pixelShader = anyOf(random, objects.pixelShaders);
   state.inputLayout = anyOf(random, objects.inputLayouts);
@@ -209,7 +209,7 @@ inline standin::ContextState randomState(std::mt19937& random, const HostObjects
 }
 
 // Binds all of `state` with the context's Set calls, as a host does.
-inline void bind(ID3D11DeviceContext* context, const standin::ContextState& state)
+inline void bind(ID3D11DeviceContext* context, const d3dgl::ContextState& state)
 {
   context->VSSetShader(state.vertexShader, nullptr, 0);
   context->PSSetShader(state.pixelShader, nullptr, 0);

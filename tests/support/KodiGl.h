@@ -156,7 +156,7 @@ private:
     if (surface != EGL_NO_SURFACE)
       eglDestroySurface(display, surface);
     surface = EGL_NO_SURFACE;
-    // The stand-in's headless contexts expect desktop OpenGL bound on this thread.
+    // The layer's headless contexts expect desktop OpenGL bound on this thread.
     eglBindAPI(EGL_OPENGL_API);
   }
 

@@ -5,7 +5,7 @@
 
 #include <objbase.h>
 
-#include "standin/testing.h"
+#include "d3dgl/testing.h"
 
 namespace
 {
@@ -32,7 +32,7 @@ std::atomic<int> uninitializeCalls{0};
 
 } // namespace
 
-namespace standin
+namespace d3dgl
 {
 
 bool comStartedOnThisThread() { return apartment.starts > 0; }
@@ -45,7 +45,7 @@ ComCounts comCounts()
   return counts;
 }
 
-} // namespace standin
+} // namespace d3dgl
 
 HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit)
 {

@@ -17,16 +17,16 @@ HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID 
     return E_POINTER;
   *object = nullptr;
 
-  if (!standin::comStartedOnThisThread())
+  if (!d3dgl::comStartedOnThisThread())
     return CO_E_NOTINITIALIZED;
-  if (standin::shouldFail("CoCreateInstance"))
+  if (d3dgl::shouldFail("CoCreateInstance"))
     return E_FAIL;
   if (clsid != CLSID_WICImagingFactory || !(context & CLSCTX_INPROC_SERVER))
     return REGDB_E_CLASSNOTREG;
   if (outer)
     return CLASS_E_NOAGGREGATION;
 
-  IWICImagingFactory* factory = standin::wic::createImagingFactory();
+  IWICImagingFactory* factory = d3dgl::wic::createImagingFactory();
   if (!factory)
     return E_OUTOFMEMORY;
   const HRESULT result = factory->QueryInterface(iid, object);

@@ -5,11 +5,11 @@ namespace
 thread_local DWORD lastError = 0;
 }
 
-namespace standin
+namespace d3dgl
 {
 
 void setLastError(DWORD error) { lastError = error; }
 
-} // namespace standin
+} // namespace d3dgl
 
 DWORD GetLastError() { return lastError; }

@@ -3,9 +3,9 @@
 
 #include <windows.h>
 
-namespace standin
+namespace d3dgl
 {
 
 void setLastError(DWORD error);
 
-} // namespace standin
+} // namespace d3dgl

@@ -13,25 +13,25 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
   if (codePage != CP_UTF8 || !text || textLength == 0 || textLength < -1 || wideLength < 0 ||
       (wideLength > 0 && !wide))
   {
-    standin::setLastError(ERROR_INVALID_PARAMETER);
+    d3dgl::setLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }
   if (flags != 0)
   {
-    standin::setLastError(ERROR_INVALID_FLAGS);
+    d3dgl::setLastError(ERROR_INVALID_FLAGS);
     return 0;
   }
 
   // Length -1 means zero-terminated, and the terminating zero is converted and counted too.
   const std::size_t byteCount = textLength == -1 ? std::strlen(text) + 1 : static_cast<std::size_t>(textLength);
-  const std::wstring converted = standin::utf8ToWide(text, byteCount);
+  const std::wstring converted = d3dgl::utf8ToWide(text, byteCount);
   const int needed = static_cast<int>(converted.size());
 
   if (wideLength == 0)
     return needed;
   if (needed > wideLength)
   {
-    standin::setLastError(ERROR_INSUFFICIENT_BUFFER);
+    d3dgl::setLastError(ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
   std::memcpy(wide, converted.data(), converted.size() * sizeof(wchar_t));

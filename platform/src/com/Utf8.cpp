@@ -1,6 +1,6 @@
 #include "Utf8.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -120,4 +120,4 @@ bool wideToUtf8(const wchar_t* wide, std::string& utf8)
   return true;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace standin
+namespace d3dgl
 {
 
 // Decodes `length` bytes. Each ill-formed sequence (stray or missing continuation bytes, overlong
@@ -16,4 +16,4 @@ std::wstring utf8ToWide(const char* text, std::size_t length);
 // scalar value.
 bool wideToUtf8(const wchar_t* wide, std::string& utf8);
 
-} // namespace standin
+} // namespace d3dgl

@@ -8,7 +8,7 @@
 
 #include "ComObject.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class Blob final : public ComObject<ID3D10Blob>
@@ -28,4 +28,4 @@ private:
 // A blob holding `text` and a terminating zero, as compiler messages come.
 ID3DBlob* makeTextBlob(const std::string& text);
 
-} // namespace standin
+} // namespace d3dgl

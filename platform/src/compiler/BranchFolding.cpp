@@ -8,7 +8,7 @@
 
 #include "compiler/SpirvModule.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -161,4 +161,4 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
   return run(optimizer, module);
 }
 
-} // namespace standin
+} // namespace d3dgl

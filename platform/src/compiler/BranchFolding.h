@@ -6,7 +6,7 @@
 
 #include "compiler/UniformBranches.h"
 
-namespace standin
+namespace d3dgl
 {
 
 // Inlines every call and turns function-local variables into values, so that conditions worked
@@ -21,4 +21,4 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
                                           const std::vector<UniformCondition>& conditions,
                                           const std::uint32_t* outcomes);
 
-} // namespace standin
+} // namespace d3dgl

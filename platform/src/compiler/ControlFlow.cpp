@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -181,4 +181,4 @@ std::vector<ControlFlow::Requirement> ControlFlow::requirementsOf(std::uint32_t 
   return requirements;
 }
 
-} // namespace standin
+} // namespace d3dgl

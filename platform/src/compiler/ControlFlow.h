@@ -8,7 +8,7 @@
 
 #include "compiler/SpirvModule.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class ControlFlow
@@ -44,4 +44,4 @@ private:
   std::vector<Block> blocks; // in module order
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -15,7 +15,7 @@ namespace
 {
 struct Target
 {
-  standin::ShaderStage stage;
+  d3dgl::ShaderStage stage;
   unsigned major;
   unsigned minor;
 };
@@ -26,9 +26,9 @@ bool parseTarget(const char* text, Target& target)
   if (!text || std::strlen(text) != 6 || text[2] != '_' || text[4] != '_')
     return false;
   if (std::strncmp(text, "vs", 2) == 0)
-    target.stage = standin::ShaderStage::vertex;
+    target.stage = d3dgl::ShaderStage::vertex;
   else if (std::strncmp(text, "ps", 2) == 0)
-    target.stage = standin::ShaderStage::pixel;
+    target.stage = d3dgl::ShaderStage::pixel;
   else
     return false;
   target.major = static_cast<unsigned>(text[3] - '0');
@@ -53,12 +53,12 @@ std::string preambleFor(const D3D_SHADER_MACRO* defines)
 HRESULT failWith(const std::string& messages, ID3DBlob** errors)
 {
   if (errors)
-    *errors = standin::makeTextBlob(messages.empty() ? std::string("compilation failed\n") : messages);
+    *errors = d3dgl::makeTextBlob(messages.empty() ? std::string("compilation failed\n") : messages);
   return E_FAIL;
 }
 } // namespace
 
-extern "C" STANDIN_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
+extern "C" D3DGL_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
                                                  const D3D_SHADER_MACRO* pDefines, ID3DInclude* /*pInclude*/,
                                                  LPCSTR pEntrypoint, LPCSTR pTarget, UINT /*Flags1*/,
                                                  UINT /*Flags2*/, ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs)
@@ -67,7 +67,7 @@ extern "C" STANDIN_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDat
     *ppCode = nullptr;
   if (ppErrorMsgs)
     *ppErrorMsgs = nullptr;
-  if (standin::shouldFail("D3DCompile"))
+  if (d3dgl::shouldFail("D3DCompile"))
     return E_FAIL;
   if (!pSrcData || !pEntrypoint || !ppCode)
     return E_INVALIDARG;
@@ -77,27 +77,27 @@ extern "C" STANDIN_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDat
   if (!parseTarget(pTarget, target))
     return failWith(sourceName + ": error: invalid target '" + (pTarget ? pTarget : "") + "'\n", ppErrorMsgs);
 
-  standin::HlslSource source;
+  d3dgl::HlslSource source;
   source.text = static_cast<const char*>(pSrcData);
   source.length = SrcDataSize;
   source.name = sourceName;
   source.preamble = preambleFor(pDefines);
   source.entryPoint = pEntrypoint;
   source.stage = target.stage;
-  const standin::SpirvResult spirv = standin::compileHlsl(source);
+  const d3dgl::SpirvResult spirv = d3dgl::compileHlsl(source);
   if (!spirv.succeeded)
     return failWith(spirv.messages, ppErrorMsgs);
 
-  standin::GlslResult glsl = standin::translateToGlsl(spirv.words, target.stage);
+  d3dgl::GlslResult glsl = d3dgl::translateToGlsl(spirv.words, target.stage);
   if (!glsl.succeeded)
     return failWith(glsl.messages, ppErrorMsgs);
   glsl.code.modelMajor = target.major;
   glsl.code.modelMinor = target.minor;
   glsl.code.spirv = spirv.words;
 
-  const std::string bytes = standin::serialize(glsl.code);
-  *ppCode = new standin::Blob(std::vector<char>(bytes.begin(), bytes.end()));
+  const std::string bytes = d3dgl::serialize(glsl.code);
+  *ppCode = new d3dgl::Blob(std::vector<char>(bytes.begin(), bytes.end()));
   if (ppErrorMsgs && spirv.messages.find("WARNING") != std::string::npos)
-    *ppErrorMsgs = standin::makeTextBlob(spirv.messages);
+    *ppErrorMsgs = d3dgl::makeTextBlob(spirv.messages);
   return S_OK;
 }

@@ -3,7 +3,7 @@
 #include "ComObject.h"
 #include "compiler/BranchFolding.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -61,4 +61,4 @@ const GlslResult& FoldableShader::variant(const std::vector<std::uint32_t>& outc
   return variants.emplace(outcomes, std::move(result)).first->second;
 }
 
-} // namespace standin
+} // namespace d3dgl

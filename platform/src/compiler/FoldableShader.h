@@ -13,7 +13,7 @@
 #include "compiler/SpirvToGlsl.h"
 #include "compiler/UniformBranches.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class FoldableShader
@@ -40,4 +40,4 @@ private:
   std::map<std::vector<std::uint32_t>, GlslResult> variants;
 };
 
-} // namespace standin
+} // namespace d3dgl

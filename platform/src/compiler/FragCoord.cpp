@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstring>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
 constexpr char builtIn[] = "gl_FragCoord";
-constexpr char flippedRead[] = "standin_fragCoord()";
+constexpr char flippedRead[] = "d3dgl_fragCoord()";
 
 bool identifierCharacter(char c)
 {
@@ -57,7 +57,7 @@ void routeFragCoord(std::string& glsl)
   const std::string flip = fragCoordFlipUniform;
   const std::string declarations =
       "uniform vec2 " + flip + ";\n"
-      "vec4 standin_fragCoord()\n"
+      "vec4 d3dgl_fragCoord()\n"
       "{\n"
       "    return vec4(gl_FragCoord.x, mix(gl_FragCoord.y, " + flip + ".y - gl_FragCoord.y, " + flip + ".x), "
       "gl_FragCoord.zw);\n"
@@ -65,4 +65,4 @@ void routeFragCoord(std::string& glsl)
   glsl.insert(afterLeadingDirectives(glsl), declarations);
 }
 
-} // namespace standin
+} // namespace d3dgl

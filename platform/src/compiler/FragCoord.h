@@ -5,14 +5,14 @@
 
 #include <string>
 
-namespace standin
+namespace d3dgl
 {
 
 // The uniform holding the flip: x is 1 for a target whose row 0 is at the bottom (0 otherwise),
 // y the target's height in rows. Its default, all zero, reads gl_FragCoord as it is.
-constexpr char fragCoordFlipUniform[] = "standin_fragCoordFlip";
+constexpr char fragCoordFlipUniform[] = "d3dgl_fragCoordFlip";
 
 // Rewrites the GLSL of a pixel program so that it reads gl_FragCoord through the flip.
 void routeFragCoord(std::string& glsl);
 
-} // namespace standin
+} // namespace d3dgl

@@ -11,7 +11,7 @@
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -86,4 +86,4 @@ SpirvResult compileHlsl(const HlslSource& source)
   return result;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -7,7 +7,7 @@
 
 #include "compiler/ShaderCode.h"
 
-namespace standin
+namespace d3dgl
 {
 
 struct HlslSource
@@ -29,4 +29,4 @@ struct SpirvResult
 
 SpirvResult compileHlsl(const HlslSource& source);
 
-} // namespace standin
+} // namespace d3dgl

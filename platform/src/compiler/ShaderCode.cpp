@@ -2,12 +2,12 @@
 
 #include <sstream>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
 // First line of every code blob; anything else is rejected as foreign bytecode.
-constexpr char magic[] = "standin-shader 1";
+constexpr char magic[] = "d3dgl-shader 1";
 constexpr char glslMarker[] = "glsl";
 // Followed by its word count, a line break and the words as raw bytes.
 constexpr char spirvKey[] = "spirv";
@@ -102,4 +102,4 @@ std::optional<ShaderCode> parseShaderCode(const void* bytes, std::size_t size)
   return std::nullopt;
 }
 
-} // namespace standin
+} // namespace d3dgl

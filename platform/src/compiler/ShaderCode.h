@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace standin
+namespace d3dgl
 {
 
 enum class ShaderStage
@@ -49,4 +49,4 @@ std::string serialize(const ShaderCode& code);
 // Empty when the bytes are not code made by serialize.
 std::optional<ShaderCode> parseShaderCode(const void* bytes, std::size_t size);
 
-} // namespace standin
+} // namespace d3dgl

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -97,4 +97,4 @@ std::uint32_t SpirvModule::caseLiteralWords(std::uint32_t offset) const
   return (type[2] + 31) / 32;
 }
 
-} // namespace standin
+} // namespace d3dgl

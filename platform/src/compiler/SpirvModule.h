@@ -10,7 +10,7 @@
 
 #include <spirv_cross/spirv.h>
 
-namespace standin
+namespace d3dgl
 {
 
 constexpr std::uint32_t spirvHeaderWords = 5;
@@ -50,4 +50,4 @@ struct SpirvModule
   std::vector<std::uint32_t> sites; // offsets of OpBranchConditional, OpSwitch and OpSelect
 };
 
-} // namespace standin
+} // namespace d3dgl

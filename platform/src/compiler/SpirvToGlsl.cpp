@@ -8,7 +8,7 @@
 
 #include "compiler/FragCoord.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -160,4 +160,4 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
   return result;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -7,7 +7,7 @@
 
 #include "compiler/ShaderCode.h"
 
-namespace standin
+namespace d3dgl
 {
 
 struct GlslResult
@@ -26,4 +26,4 @@ std::string varyingName(const std::string& semanticName, unsigned semanticIndex)
 // Splits "TEXCOORD3" into "TEXCOORD" and 3; names are compared without case, so upper case.
 void splitSemantic(const std::string& semantic, std::string& name, unsigned& index);
 
-} // namespace standin
+} // namespace d3dgl

@@ -11,7 +11,7 @@
 #include "compiler/ControlFlow.h"
 #include "compiler/SpirvModule.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -730,4 +730,4 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
   return true;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace standin
+namespace d3dgl
 {
 
 // The bytes of the buffer bound to one uniform block binding, as the processor sees them.
@@ -81,4 +81,4 @@ private:
   std::vector<UniformCondition> found;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -8,7 +8,7 @@
 #include "d3d11/Gl.h"
 #include "d3d11/Glx.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -92,4 +92,4 @@ int AttachedContext::defaultFramebufferHeight() const
   return height;
 }
 
-} // namespace standin
+} // namespace d3dgl

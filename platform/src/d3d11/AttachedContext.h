@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace standin
+namespace d3dgl
 {
 
 class AttachedContext
@@ -22,4 +22,4 @@ private:
   bool egl = false; // otherwise GLX
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -144,4 +144,4 @@ void Buffer::copyFrom(const Buffer& source)
     glGetNamedBufferSubData(name, 0, desc.ByteWidth, constantShadow.data());
 }
 
-} // namespace standin
+} // namespace d3dgl

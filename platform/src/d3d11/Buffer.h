@@ -10,7 +10,7 @@
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class Buffer final : public DeviceChild<ID3D11Buffer>
@@ -46,4 +46,4 @@ private:
   bool mapped = false;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,6 +1,6 @@
 #include "d3d11/BufferRing.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -98,4 +98,4 @@ void BufferRing::unmap()
   mapped = false;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -10,7 +10,7 @@
 
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class BufferRing
@@ -47,4 +47,4 @@ private:
   bool mapped = false;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,7 +1,7 @@
 #include "d3d11/Device.h"
 
 #include "compiler/ShaderCode.h"
-#include "standin/attach.h"
+#include "d3dgl/attach.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Shaders.h"
@@ -9,7 +9,7 @@
 #include "d3d11/Texture2D.h"
 #include "d3d11/Views.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -312,7 +312,7 @@ HRESULT Device::CreateSamplerState(const D3D11_SAMPLER_DESC* pSamplerDesc, ID3D1
   return createState<SamplerState>("CreateSamplerState", pSamplerDesc, ppSamplerState);
 }
 
-} // namespace standin
+} // namespace d3dgl
 
 namespace
 {
@@ -321,12 +321,12 @@ bool chooseFeatureLevel(const D3D_FEATURE_LEVEL* requested, UINT count, D3D_FEAT
 {
   if (!requested || count == 0)
   {
-    chosen = standin::highestFeatureLevel;
+    chosen = d3dgl::highestFeatureLevel;
     return true;
   }
   for (UINT i = 0; i < count; ++i)
   {
-    if (requested[i] <= standin::highestFeatureLevel)
+    if (requested[i] <= d3dgl::highestFeatureLevel)
     {
       chosen = requested[i];
       return true;
@@ -336,7 +336,7 @@ bool chooseFeatureLevel(const D3D_FEATURE_LEVEL* requested, UINT count, D3D_FEAT
 }
 } // namespace
 
-extern "C" STANDIN_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
+extern "C" D3DGL_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
                                                         HMODULE, UINT, const D3D_FEATURE_LEVEL* pFeatureLevels,
                                                         UINT FeatureLevels, UINT SDKVersion, ID3D11Device** ppDevice,
                                                         D3D_FEATURE_LEVEL* pFeatureLevel,
@@ -346,20 +346,20 @@ extern "C" STANDIN_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, 
     *ppDevice = nullptr;
   if (ppImmediateContext)
     *ppImmediateContext = nullptr;
-  if (standin::shouldFail("D3D11CreateDevice"))
+  if (d3dgl::shouldFail("D3D11CreateDevice"))
     return E_FAIL;
   // Adapters are not enumerated here: only the driver types that need none are offered.
   if (pAdapter || SDKVersion != D3D11_SDK_VERSION ||
       (DriverType != D3D_DRIVER_TYPE_HARDWARE && DriverType != D3D_DRIVER_TYPE_WARP &&
        DriverType != D3D_DRIVER_TYPE_NULL && DriverType != D3D_DRIVER_TYPE_REFERENCE))
     return E_INVALIDARG;
-  D3D_FEATURE_LEVEL level = standin::highestFeatureLevel;
+  D3D_FEATURE_LEVEL level = d3dgl::highestFeatureLevel;
   if (!chooseFeatureLevel(pFeatureLevels, FeatureLevels, level))
     return E_INVALIDARG;
   if (pFeatureLevel)
     *pFeatureLevel = level;
 
-  auto* device = new standin::Device(level);
+  auto* device = new d3dgl::Device(level);
   if (!device->initialize())
   {
     device->Release();
@@ -380,7 +380,7 @@ extern "C" STANDIN_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, 
   return S_OK;
 }
 
-ID3D11DeviceContext* standin::attachToCurrentGlContext(std::string& why)
+ID3D11DeviceContext* d3dgl::attachToCurrentGlContext(std::string& why)
 {
   auto* device = new Device(highestFeatureLevel);
   if (!device->attach(why))

@@ -16,7 +16,7 @@
 #include "d3d11/EglContext.h"
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class DeviceContext;
@@ -106,4 +106,4 @@ private:
   std::pair<GLuint, GLuint> defaultSamplers{0, 0};
 };
 
-} // namespace standin
+} // namespace d3dgl

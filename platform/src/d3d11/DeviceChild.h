@@ -7,7 +7,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 template <class Interface>
@@ -39,4 +39,4 @@ protected:
   Device& device;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -5,7 +5,7 @@
 
 #include "d3d11/Device.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -286,4 +286,4 @@ void DeviceContext::ClearState()
   state = BoundState{};
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -9,7 +9,7 @@
 #include "ComObject.h"
 #include "render/ComRef.h"
 
-namespace standin
+namespace d3dgl
 {
 
 using render::ComRef;
@@ -115,4 +115,4 @@ private:
   BoundState state;
 };
 
-} // namespace standin
+} // namespace d3dgl

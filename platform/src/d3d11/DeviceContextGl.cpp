@@ -9,7 +9,7 @@
 #include "d3d11/Texture2D.h"
 #include "d3d11/Views.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -201,4 +201,4 @@ void DeviceContext::Flush()
   glFlush();
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -4,7 +4,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/Views.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -65,4 +65,4 @@ void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPOR
                      target.bottomUp ? static_cast<float>(target.height) : 0.0f);
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -7,7 +7,7 @@
 
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class Device;
@@ -27,4 +27,4 @@ DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view);
 // `program`.
 void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport);
 
-} // namespace standin
+} // namespace d3dgl

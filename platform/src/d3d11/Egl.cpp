@@ -3,20 +3,20 @@
 #include <array>
 #include <mutex>
 
-namespace standin
+namespace d3dgl
 {
 
-#define STANDIN_DEFINE_EGL_FUNCTION(Type, name) Type name = nullptr;
-STANDIN_EGL_FUNCTIONS(STANDIN_DEFINE_EGL_FUNCTION)
-#undef STANDIN_DEFINE_EGL_FUNCTION
+#define D3DGL_DEFINE_EGL_FUNCTION(Type, name) Type name = nullptr;
+D3DGL_EGL_FUNCTIONS(D3DGL_DEFINE_EGL_FUNCTION)
+#undef D3DGL_DEFINE_EGL_FUNCTION
 
 namespace
 {
 constexpr const char* soname = "libEGL.so.1";
 
-#define STANDIN_EGL_FUNCTION_NAME(Type, name) #name,
-constexpr const char* functionNames[] = {STANDIN_EGL_FUNCTIONS(STANDIN_EGL_FUNCTION_NAME)};
-#undef STANDIN_EGL_FUNCTION_NAME
+#define D3DGL_EGL_FUNCTION_NAME(Type, name) #name,
+constexpr const char* functionNames[] = {D3DGL_EGL_FUNCTIONS(D3DGL_EGL_FUNCTION_NAME)};
+#undef D3DGL_EGL_FUNCTION_NAME
 
 std::mutex lock;
 bool loaded = false; // the library is held and the functions taken from it
@@ -45,9 +45,9 @@ bool loadEgl(Opening opening, std::string& why)
     }
   }
   std::size_t next = 0;
-#define STANDIN_FILL_EGL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
-  STANDIN_EGL_FUNCTIONS(STANDIN_FILL_EGL_FUNCTION)
-#undef STANDIN_FILL_EGL_FUNCTION
+#define D3DGL_FILL_EGL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
+  D3DGL_EGL_FUNCTIONS(D3DGL_FILL_EGL_FUNCTION)
+#undef D3DGL_FILL_EGL_FUNCTION
   library.keep();
   loaded = true;
   return true;
@@ -55,4 +55,4 @@ bool loadEgl(Opening opening, std::string& why)
 
 GlLoader eglLoader() { return {"eglGetProcAddress", lookUpGl}; }
 
-} // namespace standin
+} // namespace d3dgl

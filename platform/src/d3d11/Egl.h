@@ -1,4 +1,4 @@
-// EGL for the Direct3D stand-in, from libEGL.so.1 opened at run time: the headless device's own
+// EGL for the Direct3D 11 layer, from libEGL.so.1 opened at run time: the headless device's own
 // context is made with it, and a host's EGL context is found and read through it. The functions
 // are pointers of the same names, filled when the library is first opened.
 #pragma once
@@ -13,10 +13,10 @@
 #include "d3d11/Gl.h"
 #include "d3d11/RuntimeLibrary.h"
 
-namespace standin
+namespace d3dgl
 {
 
-#define STANDIN_EGL_FUNCTIONS(X) \
+#define D3DGL_EGL_FUNCTIONS(X) \
   X(PFNEGLBINDAPIPROC, eglBindAPI) \
   X(PFNEGLCREATECONTEXTPROC, eglCreateContext) \
   X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext) \
@@ -29,9 +29,9 @@ namespace standin
   X(PFNEGLMAKECURRENTPROC, eglMakeCurrent) \
   X(PFNEGLQUERYSURFACEPROC, eglQuerySurface)
 
-#define STANDIN_DECLARE_EGL_FUNCTION(Type, name) extern Type name;
-STANDIN_EGL_FUNCTIONS(STANDIN_DECLARE_EGL_FUNCTION)
-#undef STANDIN_DECLARE_EGL_FUNCTION
+#define D3DGL_DECLARE_EGL_FUNCTION(Type, name) extern Type name;
+D3DGL_EGL_FUNCTIONS(D3DGL_DECLARE_EGL_FUNCTION)
+#undef D3DGL_DECLARE_EGL_FUNCTION
 
 // Opens libEGL.so.1 and takes the functions above from it; once it has succeeded they stay for the
 // process. False, with `why` saying what is missing, when the library cannot be opened (or, with
@@ -41,4 +41,4 @@ bool loadEgl(Opening opening, std::string& why);
 // GL functions through eglGetProcAddress; only once loadEgl has succeeded.
 GlLoader eglLoader();
 
-} // namespace standin
+} // namespace d3dgl

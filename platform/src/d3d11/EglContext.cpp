@@ -6,7 +6,7 @@
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -81,4 +81,4 @@ void EglContext::makeCurrent() const
     eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context);
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -3,7 +3,7 @@
 
 #include "d3d11/Egl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class EglContext
@@ -28,4 +28,4 @@ private:
   EGLContext context = EGL_NO_CONTEXT;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,6 +1,6 @@
 #include "d3d11/Formats.h"
 
-namespace standin
+namespace d3dgl
 {
 
 const TextureFormat* textureFormat(DXGI_FORMAT format)
@@ -52,4 +52,4 @@ const VertexFormat* vertexFormat(DXGI_FORMAT format)
   }
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -5,7 +5,7 @@
 
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 struct TextureFormat
@@ -29,4 +29,4 @@ struct VertexFormat
 const TextureFormat* textureFormat(DXGI_FORMAT format);
 const VertexFormat* vertexFormat(DXGI_FORMAT format);
 
-} // namespace standin
+} // namespace d3dgl

@@ -6,18 +6,18 @@
 
 #include "ComObject.h"
 
-namespace standin
+namespace d3dgl
 {
 
-#define STANDIN_DEFINE_GL_FUNCTION(Type, name) Type name = nullptr;
-STANDIN_GL_FUNCTIONS(STANDIN_DEFINE_GL_FUNCTION)
-#undef STANDIN_DEFINE_GL_FUNCTION
+#define D3DGL_DEFINE_GL_FUNCTION(Type, name) Type name = nullptr;
+D3DGL_GL_FUNCTIONS(D3DGL_DEFINE_GL_FUNCTION)
+#undef D3DGL_DEFINE_GL_FUNCTION
 
 namespace
 {
-#define STANDIN_GL_FUNCTION_NAME(Type, name) #name,
-constexpr const char* functionNames[] = {STANDIN_GL_FUNCTIONS(STANDIN_GL_FUNCTION_NAME)};
-#undef STANDIN_GL_FUNCTION_NAME
+#define D3DGL_GL_FUNCTION_NAME(Type, name) #name,
+constexpr const char* functionNames[] = {D3DGL_GL_FUNCTIONS(D3DGL_GL_FUNCTION_NAME)};
+#undef D3DGL_GL_FUNCTION_NAME
 
 std::once_flag filling;
 std::atomic<bool> filled{false};
@@ -40,9 +40,9 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why)
   }
   std::call_once(filling, [&found] {
     std::size_t next = 0;
-#define STANDIN_FILL_GL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
-    STANDIN_GL_FUNCTIONS(STANDIN_FILL_GL_FUNCTION)
-#undef STANDIN_FILL_GL_FUNCTION
+#define D3DGL_FILL_GL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
+    D3DGL_GL_FUNCTIONS(D3DGL_FILL_GL_FUNCTION)
+#undef D3DGL_FILL_GL_FUNCTION
     filled = true;
   });
   return true;
@@ -50,4 +50,4 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why)
 
 bool glFunctionsLoaded() { return filled; }
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,4 +1,4 @@
-// OpenGL for the Direct3D stand-in: the core profile header's types and enumerants, and every GL
+// OpenGL for the Direct3D 11 layer: the core profile header's types and enumerants, and every GL
 // function the layer calls as a pointer of the same name, taken by name from the loader of the
 // context the device draws through (eglGetProcAddress, glXGetProcAddressARB). So the layer links
 // no GL library: it calls whichever GL the host's process has loaded, and a Kodi machine needs
@@ -9,11 +9,11 @@
 
 #include <GL/glcorearb.h>
 
-namespace standin
+namespace d3dgl
 {
 
 // One list gives the pointers' declarations, their definitions and the names looked up.
-#define STANDIN_GL_FUNCTIONS(X) \
+#define D3DGL_GL_FUNCTIONS(X) \
   X(PFNGLACTIVETEXTUREPROC, glActiveTexture) \
   X(PFNGLATTACHSHADERPROC, glAttachShader) \
   X(PFNGLBINDBUFFERPROC, glBindBuffer) \
@@ -119,9 +119,9 @@ namespace standin
   X(PFNGLVIEWPORTINDEXEDFPROC, glViewportIndexedf) \
   X(PFNGLVIEWPORTINDEXEDFVPROC, glViewportIndexedfv)
 
-#define STANDIN_DECLARE_GL_FUNCTION(Type, name) extern Type name;
-STANDIN_GL_FUNCTIONS(STANDIN_DECLARE_GL_FUNCTION)
-#undef STANDIN_DECLARE_GL_FUNCTION
+#define D3DGL_DECLARE_GL_FUNCTION(Type, name) extern Type name;
+D3DGL_GL_FUNCTIONS(D3DGL_DECLARE_GL_FUNCTION)
+#undef D3DGL_DECLARE_GL_FUNCTION
 
 // What eglGetProcAddress and glXGetProcAddressARB hand out, and a lookup by name through one of them.
 using GlEntryPoint = void (*)();
@@ -139,13 +139,13 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why);
 // Whether a lookup has filled them.
 bool glFunctionsLoaded();
 
-} // namespace standin
+} // namespace d3dgl
 
-namespace standin::compatibility
+namespace d3dgl::compatibility
 {
 // Capabilities and targets of a compatibility profile that still act on programmable draws; the
 // core profile header does not name them.
 constexpr GLenum alphaTest = 0x0BC0;
 constexpr GLenum polygonStipple = 0x0B42;
 constexpr GLenum clampFragmentColor = 0x891B;
-} // namespace standin::compatibility
+} // namespace d3dgl::compatibility

@@ -1,9 +1,9 @@
 #include "d3d11/GlConventions.h"
 
 #include "d3d11/Gl.h"
-#include "standin/gl_state.h"
+#include "d3dgl/gl_state.h"
 
-namespace standin
+namespace d3dgl
 {
 
 bool compatibilityProfile()
@@ -50,4 +50,4 @@ void applyLayerConventions()
   glEnable(GL_MULTISAMPLE);
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -3,7 +3,7 @@
 // gets its own state back at the end.
 #pragma once
 
-namespace standin
+namespace d3dgl
 {
 
 void applyLayerConventions();
@@ -12,4 +12,4 @@ void applyLayerConventions();
 // state can still change what a programmable draw writes.
 bool compatibilityProfile();
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,4 +1,4 @@
-#include "standin/gl_state.h"
+#include "d3dgl/gl_state.h"
 
 #include <cstdint>
 #include <cstring>
@@ -7,7 +7,7 @@
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -419,4 +419,4 @@ std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
   return text;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -7,7 +7,7 @@
 
 #include "d3d11/RuntimeLibrary.h"
 
-namespace standin::glx
+namespace d3dgl::glx
 {
 namespace
 {
@@ -90,4 +90,4 @@ int currentDrawableHeight()
 
 GlLoader loader() { return {"glXGetProcAddressARB", lookUpGl}; }
 
-} // namespace standin::glx
+} // namespace d3dgl::glx

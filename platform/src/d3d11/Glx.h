@@ -8,7 +8,7 @@
 
 #include "d3d11/Gl.h"
 
-namespace standin::glx
+namespace d3dgl::glx
 {
 
 // Takes the GLX functions from the library the process has loaded; once it has succeeded they
@@ -23,4 +23,4 @@ int currentDrawableHeight();
 // GL functions through glXGetProcAddressARB.
 GlLoader loader();
 
-} // namespace standin::glx
+} // namespace d3dgl::glx

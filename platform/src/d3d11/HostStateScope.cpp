@@ -3,7 +3,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/GlConventions.h"
 
-namespace standin
+namespace d3dgl
 {
 
 HostStateScope::HostStateScope(const Device& device)
@@ -20,4 +20,4 @@ HostStateScope::~HostStateScope()
     saved->restore();
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "standin/gl_state.h"
+#include "d3dgl/gl_state.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class Device;
@@ -24,4 +24,4 @@ private:
   std::optional<GlStateSnapshot> saved;
 };
 
-} // namespace standin
+} // namespace d3dgl

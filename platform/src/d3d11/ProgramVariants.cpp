@@ -7,7 +7,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/Shaders.h"
 
-namespace standin
+namespace d3dgl
 {
 
 namespace
@@ -120,9 +120,9 @@ void ProgramVariants::report(const char* reason) const
   for (std::uint32_t outcome : outcomes)
     key += (key.empty() ? "" : " ") + std::to_string(outcome);
   std::fprintf(stderr,
-               "standin: pixel shader variant for branch outcomes %s not built (%s); the shader as compiled "
+               "d3dgl: pixel shader variant for branch outcomes %s not built (%s); the shader as compiled "
                "draws instead\n",
                key.c_str(), reason);
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -17,7 +17,7 @@
 #include "d3d11/Gl.h"
 #include "render/ComRef.h"
 
-namespace standin
+namespace d3dgl
 {
 
 using render::ComRef;
@@ -75,4 +75,4 @@ private:
   std::uint64_t draws = 0;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -4,7 +4,7 @@
 
 #include "ComObject.h"
 
-namespace standin
+namespace d3dgl
 {
 
 RuntimeLibrary::RuntimeLibrary(const char* soname, Opening opening, std::string& why)
@@ -33,4 +33,4 @@ RuntimeLibrary::~RuntimeLibrary()
 
 void* RuntimeLibrary::symbol(const char* name) const { return dlsym(handle, name); }
 
-} // namespace standin
+} // namespace d3dgl

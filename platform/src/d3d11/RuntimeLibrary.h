@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace standin
+namespace d3dgl
 {
 
 enum class Opening
@@ -34,4 +34,4 @@ private:
   void* handle = nullptr;
 };
 
-} // namespace standin
+} // namespace d3dgl

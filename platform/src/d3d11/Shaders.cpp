@@ -5,7 +5,7 @@
 
 #include "d3d11/Formats.h"
 
-namespace standin
+namespace d3dgl
 {
 
 GLuint compileGlShader(const ShaderCode& code)
@@ -144,4 +144,4 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
   return S_OK;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -10,7 +10,7 @@
 #include "d3d11/Gl.h"
 #include "d3d11/ProgramVariants.h"
 
-namespace standin
+namespace d3dgl
 {
 
 // Compiles the GLSL of `code` into a GL shader object; 0 on failure.
@@ -75,4 +75,4 @@ private:
   std::vector<SlotUse> slotUses;
 };
 
-} // namespace standin
+} // namespace d3dgl

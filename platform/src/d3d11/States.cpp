@@ -2,7 +2,7 @@
 
 #include <cfloat>
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -346,4 +346,4 @@ void DepthStencilState::apply(const DepthStencilState* state, UINT stencilRefere
   side(GL_BACK, desc.BackFace);
 }
 
-} // namespace standin
+} // namespace d3dgl

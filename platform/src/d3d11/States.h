@@ -5,7 +5,7 @@
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 // A GL sampler object for the descriptor. With `singleLevel` the minifying filter ignores mip
@@ -68,4 +68,4 @@ private:
   const D3D11_DEPTH_STENCIL_DESC desc;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -6,7 +6,7 @@
 #include "d3d11/HostStateScope.h"
 #include "d3d11/Usage.h"
 
-namespace standin
+namespace d3dgl
 {
 namespace
 {
@@ -176,4 +176,4 @@ void Texture2D::copyFrom(const Texture2D& source)
   }
 }
 
-} // namespace standin
+} // namespace d3dgl

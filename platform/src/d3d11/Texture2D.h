@@ -8,7 +8,7 @@
 #include "d3d11/Formats.h"
 #include "d3d11/Gl.h"
 
-namespace standin
+namespace d3dgl
 {
 
 class Texture2D final : public DeviceChild<ID3D11Texture2D>
@@ -47,4 +47,4 @@ private:
   std::vector<bool> mappedLevels;
 };
 
-} // namespace standin
+} // namespace d3dgl

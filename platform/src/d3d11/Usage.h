@@ -4,7 +4,7 @@
 
 #include <d3d11.h>
 
-namespace standin
+namespace d3dgl
 {
 
 inline HRESULT validateUsage(D3D11_USAGE usage, UINT bindFlags, UINT cpuAccessFlags,
@@ -35,4 +35,4 @@ inline bool stagingMapAllowed(UINT cpuAccessFlags, D3D11_MAP type)
          type != D3D11_MAP_WRITE_NO_OVERWRITE;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,6 +1,6 @@
 #include "d3d11/Views.h"
 
-namespace standin
+namespace d3dgl
 {
 
 ShaderResourceView::ShaderResourceView(Device& owner, Texture2D& viewedTexture)
@@ -39,4 +39,4 @@ bool RenderTargetView::answers(REFIID iid) const
   return iid == IID_ID3D11RenderTargetView || iid == IID_ID3D11View || iid == IID_ID3D11DeviceChild;
 }
 
-} // namespace standin
+} // namespace d3dgl

@@ -6,7 +6,7 @@
 #include "d3d11/Texture2D.h"
 #include "render/ComRef.h"
 
-namespace standin
+namespace d3dgl
 {
 
 using render::ComRef;
@@ -46,4 +46,4 @@ private:
   GLuint name = 0;
 };
 
-} // namespace standin
+} // namespace d3dgl

@@ -1,6 +1,6 @@
 #include "FormatConverter.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 FormatConverter::FormatConverter() : ComObject("IWICFormatConverter") {}
@@ -55,4 +55,4 @@ HRESULT FormatConverter::CopyPixels(const WICRect* rect, UINT stride, UINT buffe
   return source->CopyPixels(rect, stride, bufferSize, buffer);
 }
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

@@ -7,7 +7,7 @@
 #include "ComObject.h"
 #include "render/ComRef.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 class FormatConverter final : public ComObject<IWICFormatConverter>
@@ -32,4 +32,4 @@ private:
   render::ComRef<IWICBitmapSource> source; // from Initialize on
 };
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

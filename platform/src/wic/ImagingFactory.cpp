@@ -9,7 +9,7 @@
 #include "wic/PngDecoder.h"
 #include "wic/PngFile.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 namespace
 {
@@ -64,4 +64,4 @@ protected:
 
 IWICImagingFactory* createImagingFactory() { return new (std::nothrow) ImagingFactory(); }
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

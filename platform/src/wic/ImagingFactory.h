@@ -3,10 +3,10 @@
 
 #include <wincodec.h>
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 // A new factory holding one reference, or null when out of memory.
 IWICImagingFactory* createImagingFactory();
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

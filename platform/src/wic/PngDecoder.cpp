@@ -4,7 +4,7 @@
 
 #include "wic/PngFrame.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 PngDecoder::PngDecoder(std::shared_ptr<PngFile> file) : ComObject("IWICBitmapDecoder"), file(std::move(file)) {}
@@ -22,4 +22,4 @@ HRESULT PngDecoder::GetFrame(UINT index, IWICBitmapFrameDecode** frame)
   return *frame ? S_OK : E_OUTOFMEMORY;
 }
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

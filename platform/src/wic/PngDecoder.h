@@ -8,7 +8,7 @@
 #include "ComObject.h"
 #include "wic/PngFile.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 class PngDecoder final : public ComObject<IWICBitmapDecoder>
@@ -25,4 +25,4 @@ private:
   std::shared_ptr<PngFile> file;
 };
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

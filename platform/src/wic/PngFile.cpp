@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <wincodec.h>
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 namespace
 {
@@ -175,4 +175,4 @@ HRESULT PngFile::decodeRgba(std::vector<BYTE>& pixels) const
   return S_OK;
 }
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

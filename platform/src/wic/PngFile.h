@@ -10,7 +10,7 @@
 
 #include <windows.h>
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 class PngFile
@@ -50,4 +50,4 @@ private:
   mutable std::mutex streamLock;
 };
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

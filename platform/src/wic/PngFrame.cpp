@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 constexpr std::uint64_t bytesPerPixel = 4;
@@ -54,4 +54,4 @@ HRESULT PngFrame::CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, 
   return S_OK;
 }
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

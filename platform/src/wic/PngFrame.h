@@ -11,7 +11,7 @@
 #include "ComObject.h"
 #include "wic/PngFile.h"
 
-namespace standin::wic
+namespace d3dgl::wic
 {
 
 class PngFrame final : public ComObject<IWICBitmapFrameDecode>
@@ -34,4 +34,4 @@ private:
   std::vector<BYTE> pixels; // empty until decoded
 };
 
-} // namespace standin::wic
+} // namespace d3dgl::wic

@@ -10,13 +10,13 @@ TEST(Generation4Adapter, StartsWithinASpanOnlyRestartTheAudio)
   Harness harness;
   harness.create();
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
-  const int live = standin::liveObjects();
+  const int live = d3dgl::liveObjects();
   ASSERT_TRUE(harness.host.start(1, 48000, 16));
   ASSERT_TRUE(harness.host.start(6, 96000, 32));
   EXPECT_EQ(harness.host.log.size(), 1u); // one Init line
-  EXPECT_EQ(standin::liveObjects(), live);
+  EXPECT_EQ(d3dgl::liveObjects(), live);
   harness.host.stop();
-  EXPECT_LT(standin::liveObjects(), live);
+  EXPECT_LT(d3dgl::liveObjects(), live);
 
   // The next start begins a new span.
   ASSERT_TRUE(harness.host.start(2, 44100, 16));
@@ -26,23 +26,23 @@ TEST(Generation4Adapter, StartsWithinASpanOnlyRestartTheAudio)
 
 TEST(Generation4Adapter, FailedInitIsNotRetriedUntilStop)
 {
-  standin::clearFaults();
+  d3dgl::clearFaults();
   Harness harness;
   harness.create();
-  const int before = standin::liveObjects();
-  standin::failCall("CreateSamplerState");
+  const int before = d3dgl::liveObjects();
+  d3dgl::failCall("CreateSamplerState");
   EXPECT_FALSE(harness.host.start(2, 44100, 16));
-  standin::clearFaults();
-  const int halfInitialised = standin::liveObjects();
+  d3dgl::clearFaults();
+  const int halfInitialised = d3dgl::liveObjects();
   EXPECT_GT(halfInitialised, before);
 
   // Would succeed now, but the span's Init has failed: no second Init over its leftovers.
   EXPECT_FALSE(harness.host.start(2, 44100, 16));
-  EXPECT_EQ(standin::liveObjects(), halfInitialised);
+  EXPECT_EQ(d3dgl::liveObjects(), halfInitialised);
   EXPECT_TRUE(harness.host.log.empty());
 
   harness.host.stop();
-  EXPECT_EQ(standin::liveObjects(), before);
+  EXPECT_EQ(d3dgl::liveObjects(), before);
   EXPECT_TRUE(harness.host.start(2, 44100, 16));
   harness.host.stop();
 }

@@ -7,15 +7,15 @@ namespace
 
 bool frameDraws(Harness& harness)
 {
-  standin::startJournal();
+  d3dgl::startJournal();
   harness.host.render();
-  return !standin::stopJournal().empty();
+  return !d3dgl::stopJournal().empty();
 }
 
 TEST(Generation5Calls, OneActivationSpansSeveralStreams)
 {
   Harness harness;
-  const int before = standin::liveObjects();
+  const int before = d3dgl::liveObjects();
   harness.create();
   EXPECT_FALSE(frameDraws(harness));
 
@@ -24,18 +24,18 @@ TEST(Generation5Calls, OneActivationSpansSeveralStreams)
     SCOPED_TRACE("activation " + std::to_string(activation));
     ASSERT_TRUE(harness.host.init());
     EXPECT_EQ(harness.host.log.size(), static_cast<size_t>(activation)); // one Init line each
-    const int live = standin::liveObjects();
+    const int live = d3dgl::liveObjects();
     for (int rate : {44100, 48000})
     {
       ASSERT_TRUE(harness.host.audioStart(2, rate, 16));
       EXPECT_TRUE(frameDraws(harness));
       harness.host.audioStop();
     }
-    EXPECT_EQ(standin::liveObjects(), live);
+    EXPECT_EQ(d3dgl::liveObjects(), live);
     EXPECT_EQ(harness.host.log.size(), static_cast<size_t>(activation));
 
     harness.host.deinit();
-    EXPECT_EQ(standin::liveObjects(), before);
+    EXPECT_EQ(d3dgl::liveObjects(), before);
     EXPECT_FALSE(frameDraws(harness));
   }
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "standin/export.h"
+#include "d3dgl/export.h"
 
-namespace standin
+namespace d3dgl
 {
 
 // Plain values read with glGet. Each group holds only 4-byte members, or only 8-byte ones in
@@ -156,13 +156,13 @@ struct GlStateSnapshot
   // they are taken here from the current context's loader. With nothing to take them from (no
   // desktop OpenGL 4.5 context current), save() then gives all zeros and restore() does nothing.
   // Reads all of it from the context current on the calling thread, which it leaves unchanged.
-  STANDIN_API static GlStateSnapshot save();
+  D3DGL_API static GlStateSnapshot save();
   // Gives the context current on the calling thread this state, setting only what differs.
-  STANDIN_API void restore() const;
+  D3DGL_API void restore() const;
 };
 
 // Test support: the names of the groups in which two snapshots differ, space-separated; empty
 // when they are equal.
-STANDIN_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
+D3DGL_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
 
-} // namespace standin
+} // namespace d3dgl

@@ -6,9 +6,9 @@
 
 #include <d3d11.h>
 
-#include "standin/export.h"
+#include "d3dgl/export.h"
 
-namespace standin
+namespace d3dgl
 {
 
 // A new device that draws through the OpenGL context current on the calling thread, into the
@@ -16,6 +16,6 @@ namespace standin
 // end of each of its calls. Every later call must come with that context current. Returns the
 // device's immediate context holding the one reference, or null with `why` saying what the
 // current context lacks.
-STANDIN_API ID3D11DeviceContext* attachToCurrentGlContext(std::string& why);
+D3DGL_API ID3D11DeviceContext* attachToCurrentGlContext(std::string& why);
 
-} // namespace standin
+} // namespace d3dgl

@@ -9,29 +9,29 @@
 
 #include <d3d11.h>
 
-#include "standin/export.h"
+#include "d3dgl/export.h"
 
-namespace standin
+namespace d3dgl
 {
 
-// Live COM objects made by the stand-ins, in all and by interface name ("ID3D11Buffer", ...).
-STANDIN_API int liveObjects();
-STANDIN_API int liveObjects(const std::string& interfaceName);
-STANDIN_API std::map<std::string, int> census();
+// Live COM objects made by the layer, in all and by interface name ("ID3D11Buffer", ...).
+D3DGL_API int liveObjects();
+D3DGL_API int liveObjects(const std::string& interfaceName);
+D3DGL_API std::map<std::string, int> census();
 
 // Makes the occurrence-th next call of the named operation fail ("Map", "CreateBuffer",
 // "CreateTexture2D", "D3DCompile", "CoCreateInstance", ...). The call returns E_FAIL.
 // "ProgramVariant" fails the next variant of a pixel program that the process has not built yet.
 // A GL function's name ("glClipControl") makes the context's loader give nothing for it, and a GL
 // library's soname ("libEGL.so.1", "libGLX.so.0") makes opening it fail, at the next device made.
-STANDIN_API void failCall(const std::string& operation, int occurrence = 1);
-STANDIN_API void clearFaults();
+D3DGL_API void failCall(const std::string& operation, int occurrence = 1);
+D3DGL_API void clearFaults();
 
 // Journal of device-context calls by name, in order ("VSGetShader", "Draw", ...).
-STANDIN_API void startJournal();
-STANDIN_API std::vector<std::string> stopJournal();
+D3DGL_API void startJournal();
+D3DGL_API std::vector<std::string> stopJournal();
 
-// Everything a device context has bound, in every slot the stand-in models: objects by identity
+// Everything a device context has bound, in every slot the layer models: objects by identity
 // (no reference is taken), the values set with them, and viewports past the bound count zeroed.
 // Read straight from the context's bookkeeping, not through its Get calls.
 struct ContextState
@@ -57,29 +57,29 @@ struct ContextState
   UINT stencilReference = 0;
   std::array<ID3D11RenderTargetView*, D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT> renderTargets{};
 };
-STANDIN_API ContextState boundState(ID3D11DeviceContext* context);
+D3DGL_API ContextState boundState(ID3D11DeviceContext* context);
 // The slots in which two states differ ("vertex-buffer 3", "blend-factor", ...), space-separated;
 // empty when they are equal. Numbers compare by their bits.
-STANDIN_API std::string differences(const ContextState& got, const ContextState& want);
+D3DGL_API std::string differences(const ContextState& got, const ContextState& want);
 
 // Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the
 // processor's side of the mapping) and their count. Called on the unmapping thread, with one hook
 // for the process; nullptr (the default) turns it off.
 using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
-STANDIN_API void setConstantBufferHook(ConstantBufferHook hook);
+D3DGL_API void setConstantBufferHook(ConstantBufferHook hook);
 
 // Pixel programs tailored to the outcomes of their uniform branches at each draw (on by
 // default); off, every draw uses the program as compiled. Variants built so far stay cached.
-STANDIN_API void setBranchFolding(bool on);
+D3DGL_API void setBranchFolding(bool on);
 // Program variants built in this process so far, counting those that failed to build.
-STANDIN_API int programVariantsBuilt();
+D3DGL_API int programVariantsBuilt();
 // Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders
 // created from now on build every variant afresh at its first draw. Shaders that exist keep theirs.
-STANDIN_API void forgetProgramVariants();
+D3DGL_API void forgetProgramVariants();
 
 // Returns once the GPU has done all the work given to the device of `context` so far, so that
 // benchmarks can time drawing apart from reading back.
-STANDIN_API void finishGpuWork(ID3D11DeviceContext* context);
+D3DGL_API void finishGpuWork(ID3D11DeviceContext* context);
 
 // Counts of COM starts and ends on all threads, for checking that they pair up.
 struct ComCounts
@@ -87,6 +87,6 @@ struct ComCounts
   int initializeSucceeded = 0;
   int uninitialize = 0;
 };
-STANDIN_API ComCounts comCounts();
+D3DGL_API ComCounts comCounts();
 
-} // namespace standin
+} // namespace d3dgl

@@ -53,9 +53,8 @@ void processOneSecond(benchmark::State& state)
     }
     benchmark::DoNotOptimize(bands.bandLevels);
   }
-  state.counters["frames/s"] =
-    benchmark::Counter(static_cast<double>(sampleRate) * static_cast<double>(state.iterations()),
-                       benchmark::Counter::kIsRate);
+  state.counters["frames/s"] = benchmark::Counter(
+    static_cast<double>(sampleRate) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 } // namespace

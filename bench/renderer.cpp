@@ -106,7 +106,8 @@ void Frame(benchmark::State& run)
   if (!loaded.host.start(2, 44100, 16))
     run.SkipWithError("Init failed");
   bool toFive = true;
-  auto drawFrame = [&] {
+  auto drawFrame = [&]
+  {
     if (scene == crossFade)
     {
       loaded.host.loadPreset(toFive ? 5 : 2);
@@ -130,7 +131,8 @@ void Frame(benchmark::State& run)
     reading += Clock::now() - drawn;
     drawing += drawn - begun;
   }
-  auto milliseconds = [](Clock::duration total) {
+  auto milliseconds = [](Clock::duration total)
+  {
     return benchmark::Counter(std::chrono::duration<double, std::milli>(total).count(),
                               benchmark::Counter::kAvgIterations);
   };
@@ -152,7 +154,8 @@ BENCHMARK(Frame)
 void FirstDrawOfAVariant(benchmark::State& run)
 {
   Loaded loaded(static_cast<int>(run.range(0)), 64, 64);
-  auto drawFrame = [&loaded] {
+  auto drawFrame = [&loaded]
+  {
     loaded.host.render();
     d3dgl::finishGpuWork(loaded.target.context());
   };
@@ -174,16 +177,10 @@ void FirstDrawOfAVariant(benchmark::State& run)
     loaded.host.stop();
     run.ResumeTiming();
   }
-  run.counters["again_ms"] = benchmark::Counter(std::chrono::duration<double, std::milli>(again).count(),
-                                                benchmark::Counter::kAvgIterations);
+  run.counters["again_ms"] =
+    benchmark::Counter(std::chrono::duration<double, std::milli>(again).count(), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(FirstDrawOfAVariant)
-  ->Arg(0)
-  ->Arg(1)
-  ->Arg(3)
-  ->ArgName("preset")
-  ->Unit(benchmark::kMillisecond)
-  ->UseRealTime();
+BENCHMARK(FirstDrawOfAVariant)->Arg(0)->Arg(1)->Arg(3)->ArgName("preset")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -15,8 +15,8 @@
 
 #include "KodiHost.h"
 #include "RenderTarget.h"
-#include "shaders/Scene.h"
 #include "d3dgl/testing.h"
+#include "shaders/Scene.h"
 
 namespace
 {
@@ -78,7 +78,8 @@ struct Fixture
 {
   Fixture() : target(16, 12)
   {
-    const std::string icon = [] {
+    const std::string icon = []
+    {
       std::ifstream in(fs::path(ORVANE_ADDON_DIR) / "resources" / "icon.png", std::ios::binary);
       return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }();
@@ -106,10 +107,18 @@ struct Fixture
   int live = 0;
 };
 
-const char* const faultableCalls[] = {"D3DCompile",        "CreateVertexShader", "CreatePixelShader",
-                                      "CreateInputLayout", "CreateBuffer",       "CoCreateInstance",
-                                      "CreateTexture2D",   "CreateShaderResourceView", "CreateSamplerState",
-                                      "CreateBlendState",  "CreateRasterizerState",    "CreateDepthStencilState",
+const char* const faultableCalls[] = {"D3DCompile",
+                                      "CreateVertexShader",
+                                      "CreatePixelShader",
+                                      "CreateInputLayout",
+                                      "CreateBuffer",
+                                      "CoCreateInstance",
+                                      "CreateTexture2D",
+                                      "CreateShaderResourceView",
+                                      "CreateSamplerState",
+                                      "CreateBlendState",
+                                      "CreateRasterizerState",
+                                      "CreateDepthStencilState",
                                       "Map"};
 
 // Every scene block the add-on uploads, checked as the layer unmaps it.
@@ -171,27 +180,24 @@ void run(Fixture& fixture, Input& input)
       spanActive = false;
       break;
     case 2:
-    case 3: {
+    case 3:
+    {
       const std::vector<float> block = input.samples();
       host.audioData(input.byte() % 8 == 0 ? nullptr : block.data(), block.size());
       break;
     }
     case 4:
-    case 5:
-      host.render();
-      break;
-    case 6: {
+    case 5: host.render(); break;
+    case 6:
+    {
       const int index = input.small();
       require(host.loadPreset(index) == (index >= 0 && index <= 6));
       break;
     }
-    case 7:
-      require(host.nextPreset());
-      break;
-    case 8:
-      require(host.prevPreset());
-      break;
-    case 9: {
+    case 7: require(host.nextPreset()); break;
+    case 8: require(host.prevPreset()); break;
+    case 9:
+    {
       const int before = host.activePreset();
       require(host.randomPreset());
       require(host.activePreset() != before);
@@ -201,25 +207,21 @@ void run(Fixture& fixture, Input& input)
       host.lockPreset();
       host.isLocked();
       break;
-    case 11: {
+    case 11:
+    {
       const std::string name = input.byte() % 4 ? "preset" : input.text();
       host.changeSetting(name, input.text());
       break;
     }
-    case 12:
-      host.changeSetting("preset", input.small());
-      break;
-    case 13: {
+    case 12: host.changeSetting("preset", input.small()); break;
+    case 13:
+    {
       const char* operation = faultableCalls[input.byte() % std::size(faultableCalls)];
       d3dgl::failCall(operation, 1 + input.byte() % 3);
       break;
     }
-    case 14:
-      host.addonPath = fixture.packages[input.byte() % fixture.packages.size()];
-      break;
-    default:
-      host.destroy();
-      break;
+    case 14: host.addonPath = fixture.packages[input.byte() % fixture.packages.size()]; break;
+    default: host.destroy(); break;
     }
     if (host.created())
     {

@@ -11,8 +11,8 @@
 
 #include <objbase.h>
 
-#include "render/ImageFile.h"
 #include "d3dgl/testing.h"
+#include "render/ImageFile.h"
 
 namespace
 {

@@ -28,9 +28,15 @@ public:
   void* symbol(const char* name) const;
   // The same, or null when it is missing.
   void* findSymbol(const char* name) const;
-  const std::string& path() const { return file; }
+  const std::string& path() const
+  {
+    return file;
+  }
   // What dlopen or LoadLibrary answered.
-  void* nativeHandle() const { return handle; }
+  void* nativeHandle() const
+  {
+    return handle;
+  }
 
 private:
   std::string file;

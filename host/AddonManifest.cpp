@@ -14,7 +14,7 @@ using Attributes = std::map<std::string, std::string>;
 std::string unescape(std::string value)
 {
   static const std::pair<const char*, const char*> entities[] = {
-      {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
+    {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
   for (const auto& [entity, character] : entities)
     for (size_t at = value.find(entity); at != std::string::npos; at = value.find(entity, at + 1))
       value.replace(at, std::char_traits<char>::length(entity), character);
@@ -51,7 +51,8 @@ AddonManifest parseManifest(const std::string& text, const std::string& where)
   const std::vector<Attributes> addon = elements(content, "addon");
   if (addon.empty())
     throw std::runtime_error(where + " has no <addon> element");
-  const auto value = [](const Attributes& attributes, const char* name) {
+  const auto value = [](const Attributes& attributes, const char* name)
+  {
     const auto found = attributes.find(name);
     return found == attributes.end() ? std::string() : found->second;
   };

@@ -16,11 +16,11 @@ namespace
 {
 struct DynamicTables
 {
-  const ElfW(Sym)* symbols = nullptr;
+  const ElfW(Sym) * symbols = nullptr;
   const char* strings = nullptr;
-  const ElfW(Rela)* pltRelocations = nullptr;
+  const ElfW(Rela) * pltRelocations = nullptr;
   std::size_t pltBytes = 0;
-  const ElfW(Rela)* relocations = nullptr;
+  const ElfW(Rela) * relocations = nullptr;
   std::size_t relocationBytes = 0;
 };
 
@@ -50,7 +50,7 @@ DynamicTables tablesOf(const link_map& map)
   return tables;
 }
 
-bool importsSymbol(const DynamicTables& tables, const ElfW(Rela)& relocation, const std::string& symbol)
+bool importsSymbol(const DynamicTables& tables, const ElfW(Rela) & relocation, const std::string& symbol)
 {
   const auto type = ELF64_R_TYPE(relocation.r_info);
   if (type != R_X86_64_JUMP_SLOT && type != R_X86_64_GLOB_DAT)
@@ -115,7 +115,7 @@ ImportRedirect::ImportRedirect(void* library, const std::string& symbol, void* r
   relroEnd = relro.end;
 
   const std::pair<const ElfW(Rela)*, std::size_t> lists[] = {{tables.pltRelocations, tables.pltBytes},
-                                                            {tables.relocations, tables.relocationBytes}};
+                                                             {tables.relocations, tables.relocationBytes}};
   for (const auto& [list, bytes] : lists)
   {
     for (std::size_t i = 0; list && i < bytes / sizeof(ElfW(Rela)); ++i)

@@ -21,7 +21,7 @@ std::string listedApis(const KodiRelease& kodi)
 Refusal unknownApi(const KodiRelease& kodi, const std::string& api)
 {
   return {"", "the host has no numbers of " + kodi.name + " for " + api + " (its table lists " + listedApis(kodi) +
-                  "), so it cannot tell whether Kodi accepts it"};
+                "), so it cannot tell whether Kodi accepts it"};
 }
 
 // Kodi's API check for one type; nothing when it passes.
@@ -33,10 +33,10 @@ std::optional<Refusal> checkType(const KodiRelease& kodi, const std::string& add
   if (KodiVersion(api.minimum) <= addonVersion && addonMinimum <= KodiVersion(api.version))
     return std::nullopt;
   return Refusal{"Add-on '" + addonName + "' is using an incompatible API version for type '" + api.typeName +
-                     "'. Kodi API min version = '" + api.version + "/" + KodiVersion(api.minimum).text() +
-                     "', add-on API version '" + addonMinimum.text() + "/" + addonVersion.text() + "'",
+                   "'. Kodi API min version = '" + api.version + "/" + KodiVersion(api.minimum).text() +
+                   "', add-on API version '" + addonMinimum.text() + "/" + addonVersion.text() + "'",
                  kodi.name + " takes " + api.typeName + " API versions " + api.minimum + " to " + api.version +
-                     "; the library reports " + addonVersion.text() + ", at least " + addonMinimum.text()};
+                   "; the library reports " + addonVersion.text() + ", at least " + addonMinimum.text()};
 }
 } // namespace
 
@@ -54,9 +54,9 @@ std::optional<Refusal> installRefusal(const KodiRelease& kodi, const AddonManife
     if (minversion <= KodiVersion(api->version) && version >= KodiVersion(api->minimum))
       continue;
     return Refusal{"CAddonInstallJob[" + manifest.id + "]: The dependency on " + import.addon + " version " +
-                       version.text() + " could not be satisfied.",
+                     version.text() + " could not be satisfied.",
                    kodi.name + " offers " + import.addon + " " + api->minimum + " to " + api->version +
-                       "; the import asks for " + minversion.text() + " to " + version.text()};
+                     "; the import asks for " + minversion.text() + " to " + version.text()};
   }
   return std::nullopt;
 }
@@ -66,7 +66,8 @@ ApiReport reportOf(const AddonLibrary& library)
   using VersionFunction = const char* (*)(int);
   const auto version = reinterpret_cast<VersionFunction>(library.symbol("ADDON_GetTypeVersion"));
   const auto minimum = reinterpret_cast<VersionFunction>(library.findSymbol("ADDON_GetTypeMinVersion"));
-  return [version, minimum](int type) {
+  return [version, minimum](int type)
+  {
     const char* current = version(type);
     const char* oldest = minimum ? minimum(type) : current;
     return ReportedApi{current ? current : "", oldest ? oldest : ""};

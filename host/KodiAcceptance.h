@@ -17,7 +17,7 @@ namespace host
 struct Refusal
 {
   std::string kodiLog; // Kodi's own log line; empty when the host cannot judge (an API its table lacks)
-  std::string why; // the numbers behind it
+  std::string why;     // the numbers behind it
   // Both in one line, "<Kodi's line> (<why>)".
   std::string line() const { return kodiLog.empty() ? why : kodiLog + " (" + why + ")"; }
 };

@@ -28,9 +28,7 @@ char* KodiHost::copyString(const std::string& text)
   return copy;
 }
 
-KodiHost::KodiHost(std::string addonDir) : addonPath(addonDir), library(addonDir)
-{
-}
+KodiHost::KodiHost(std::string addonDir) : addonPath(addonDir), library(addonDir) {}
 
 KodiHost::~KodiHost()
 {
@@ -61,24 +59,23 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
 
   toKodi.kodiBase = this;
   toKodi.free_string = [](const KODI_ADDON_BACKEND_HDL, char* text) { std::free(text); };
-  toKodi.free_string_array = [](const KODI_ADDON_BACKEND_HDL, char** texts, int count) {
+  toKodi.free_string_array = [](const KODI_ADDON_BACKEND_HDL, char** texts, int count)
+  {
     for (int i = 0; i < count; ++i)
       std::free(texts[i]);
     std::free(texts);
   };
-  toKodi.addon_log_msg = [](const KODI_ADDON_BACKEND_HDL handle, const int level, const char* text) {
+  toKodi.addon_log_msg = [](const KODI_ADDON_BACKEND_HDL handle, const int level, const char* text)
+  {
     KodiHost& host = self(handle);
     const std::lock_guard<std::mutex> lock(host.kodiSide);
     host.log.push_back({level, text ? text : ""});
   };
   toKodi.kodi_addon = &toKodiAddon;
-  toKodiAddon.get_addon_path = [](const KODI_ADDON_BACKEND_HDL handle) {
-    return copyString(self(handle).addonPath);
-  };
-  toKodiAddon.get_lib_path = [](const KODI_ADDON_BACKEND_HDL handle) {
-    return copyString(self(handle).libraryPath());
-  };
-  toKodiAddon.get_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int* value) {
+  toKodiAddon.get_addon_path = [](const KODI_ADDON_BACKEND_HDL handle) { return copyString(self(handle).addonPath); };
+  toKodiAddon.get_lib_path = [](const KODI_ADDON_BACKEND_HDL handle) { return copyString(self(handle).libraryPath()); };
+  toKodiAddon.get_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int* value)
+  {
     KodiHost& host = self(handle);
     const std::lock_guard<std::mutex> lock(host.kodiSide);
     const auto& stored = host.settings;
@@ -88,7 +85,8 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
     *value = found->second;
     return true;
   };
-  toKodiAddon.set_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int value) {
+  toKodiAddon.set_setting_int = [](const KODI_ADDON_BACKEND_HDL handle, const char* id, int value)
+  {
     KodiHost& host = self(handle);
     const std::lock_guard<std::mutex> lock(host.kodiSide);
     host.settings[id] = value;
@@ -109,7 +107,8 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
   instance.visualization = &visualization;
   visualization.toKodi = &visualizationToKodi;
   visualization.toAddon = &visualizationToAddon;
-  visualizationToKodi.get_properties = [](const KODI_HANDLE handle, KODI_ADDON_VISUALIZATION_PROPS* out) {
+  visualizationToKodi.get_properties = [](const KODI_HANDLE handle, KODI_ADDON_VISUALIZATION_PROPS* out)
+  {
     const InstanceProperties& in = self(handle).properties;
     out->device = in.device;
     out->x = in.x;
@@ -118,9 +117,8 @@ ADDON_STATUS KodiHost::create(const InstanceProperties& instanceProperties)
     out->height = in.height;
     out->pixelRatio = in.pixelRatio;
   };
-  visualizationToKodi.transfer_preset = [](const KODI_HANDLE handle, const char* preset) {
-    self(handle).transferredPresets.emplace_back(preset);
-  };
+  visualizationToKodi.transfer_preset = [](const KODI_HANDLE handle, const char* preset)
+  { self(handle).transferredPresets.emplace_back(preset); };
   visualizationToKodi.clear_presets = [](const KODI_HANDLE handle) { self(handle).transferredPresets.clear(); };
 
   global.firstKodiInstance = &instance;

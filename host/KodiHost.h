@@ -89,8 +89,14 @@ public:
   int settingWrites = 0;
   InstanceProperties properties;
   std::string addonPath; // what get_addon_path answers (defaults to the package folder)
-  const std::string& libraryPath() const { return library.path(); }
-  const AddonLibrary& addonLibrary() const { return library; }
+  const std::string& libraryPath() const
+  {
+    return library.path();
+  }
+  const AddonLibrary& addonLibrary() const
+  {
+    return library;
+  }
 
   // From pinClock on, the add-on's steady clock reads exactly `at` and moves only by advanceClock,
   // so frames come out the same whatever the speed of drawing. Throws std::runtime_error when the
@@ -118,9 +124,9 @@ private:
   void* addonHandle = nullptr;
   std::unique_ptr<PinnedClock> clock; // after `library`, so it lets go of the library's imports first
 #if ORVANE_KIT_GENERATION >= 5
-  bool activated = false; // init called, deinit not yet
+  bool activated = false;   // init called, deinit not yet
   bool initialized = false; // and that init succeeded
-  bool streaming = false; // audio_start called, audio_stop not yet
+  bool streaming = false;   // audio_start called, audio_stop not yet
 #endif
 };
 

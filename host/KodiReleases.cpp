@@ -24,9 +24,9 @@ const std::vector<KodiRelease>& kodiReleases()
   // Debian 12's and Debian 13's Kodi, and Kodi's master branch after the visualization API's
   // generation 5 (Kodi 22).
   static const std::vector<KodiRelease> releases = {
-      {"Kodi 20.1", 20, {mainApi("2.0.2", "2.0.0"), visualizationApi("4.0.0", "4.0.0")}},
-      {"Kodi 21.2", 21, {mainApi("2.0.2", "2.0.0"), visualizationApi("4.0.0", "4.0.0")}},
-      {"Kodi 22", 22, {mainApi("2.0.4", "2.0.3"), visualizationApi("5.0.0", "5.0.0")}},
+    {"Kodi 20.1", 20, {mainApi("2.0.2", "2.0.0"), visualizationApi("4.0.0", "4.0.0")}},
+    {"Kodi 21.2", 21, {mainApi("2.0.2", "2.0.0"), visualizationApi("4.0.0", "4.0.0")}},
+    {"Kodi 22", 22, {mainApi("2.0.4", "2.0.3"), visualizationApi("5.0.0", "5.0.0")}},
   };
   return releases;
 }

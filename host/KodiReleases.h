@@ -12,8 +12,8 @@ namespace host
 
 struct KodiApi
 {
-  std::string id; // as addon.xml imports it
-  int type; // as ADDON_GetTypeVersion is asked for it
+  std::string id;       // as addon.xml imports it
+  int type;             // as ADDON_GetTypeVersion is asked for it
   std::string typeName; // as Kodi's log names the type
   std::string version;
   std::string minimum;

@@ -10,9 +10,9 @@ namespace
 {
 bool allowed(const std::string& part)
 {
-  return std::all_of(part.begin(), part.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '.' || c == '+' || c == '_' || c == '@' || c == '~';
-  });
+  return std::all_of(part.begin(), part.end(),
+                     [](unsigned char c)
+                     { return std::isalnum(c) || c == '.' || c == '+' || c == '_' || c == '@' || c == '~'; });
 }
 
 bool isDigit(char c)

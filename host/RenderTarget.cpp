@@ -20,8 +20,8 @@ RenderTarget::RenderTarget(int width, int height) : targetWidth(width), targetHe
   if (width < 1 || height < 1)
     throw std::runtime_error("a render target needs a positive size");
   const D3D_FEATURE_LEVEL levels[] = {D3D_FEATURE_LEVEL_11_0, D3D_FEATURE_LEVEL_10_0};
-  check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION,
-                          d3dDevice.put(), nullptr, d3dContext.put()),
+  check(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, levels, 2, D3D11_SDK_VERSION, d3dDevice.put(),
+                          nullptr, d3dContext.put()),
         "D3D11CreateDevice");
 
   D3D11_TEXTURE2D_DESC desc = {};

@@ -39,13 +39,13 @@ bool OrvaneVisuals::Init()
     return false;
   }
 
-  const HRESULT vertexShaderResult = device->CreateVertexShader(
-      vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr, &vertexShader);
-  const HRESULT pixelShaderResult = device->CreatePixelShader(
-      pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader);
+  const HRESULT vertexShaderResult =
+    device->CreateVertexShader(vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), nullptr, &vertexShader);
+  const HRESULT pixelShaderResult =
+    device->CreatePixelShader(pixelCode->GetBufferPointer(), pixelCode->GetBufferSize(), nullptr, &pixelShader);
   const HRESULT inputLayoutResult =
-      device->CreateInputLayout(render::vertexElements, render::vertexElementCount,
-                                vertexCode->GetBufferPointer(), vertexCode->GetBufferSize(), &inputLayout);
+    device->CreateInputLayout(render::vertexElements, render::vertexElementCount, vertexCode->GetBufferPointer(),
+                              vertexCode->GetBufferSize(), &inputLayout);
   release(vertexCode);
   release(pixelCode);
   if (FAILED(vertexShaderResult) || FAILED(pixelShaderResult) || FAILED(inputLayoutResult))

@@ -46,6 +46,5 @@ void OrvaneVisuals::Render()
 
 void OrvaneVisuals::line(int index, float level, const float (&colour)[3], float alpha, const DrawingArea& area)
 {
-  geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, area.width, area.height,
-                         scene.elapsedSeconds);
+  geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, area.width, area.height, scene.elapsedSeconds);
 }

@@ -466,16 +466,14 @@ struct ID3D11DeviceContext : ID3D11DeviceChild
   virtual void STDMETHODCALLTYPE PSSetShaderResources(UINT StartSlot, UINT NumViews,
                                                       ID3D11ShaderResourceView* const* ppShaderResourceViews) = 0;
   virtual void STDMETHODCALLTYPE PSSetShader(ID3D11PixelShader* pPixelShader,
-                                             ID3D11ClassInstance* const* ppClassInstances,
-                                             UINT NumClassInstances) = 0;
+                                             ID3D11ClassInstance* const* ppClassInstances, UINT NumClassInstances) = 0;
   virtual void STDMETHODCALLTYPE PSSetSamplers(UINT StartSlot, UINT NumSamplers,
                                                ID3D11SamplerState* const* ppSamplers) = 0;
   virtual void STDMETHODCALLTYPE VSSetShader(ID3D11VertexShader* pVertexShader,
-                                             ID3D11ClassInstance* const* ppClassInstances,
-                                             UINT NumClassInstances) = 0;
+                                             ID3D11ClassInstance* const* ppClassInstances, UINT NumClassInstances) = 0;
   virtual void STDMETHODCALLTYPE Draw(UINT VertexCount, UINT StartVertexLocation) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType,
-                                        UINT MapFlags, D3D11_MAPPED_SUBRESOURCE* pMappedResource) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT MapFlags,
+                                        D3D11_MAPPED_SUBRESOURCE* pMappedResource) = 0;
   virtual void STDMETHODCALLTYPE Unmap(ID3D11Resource* pResource, UINT Subresource) = 0;
   virtual void STDMETHODCALLTYPE PSSetConstantBuffers(UINT StartSlot, UINT NumBuffers,
                                                       ID3D11Buffer* const* ppConstantBuffers) = 0;
@@ -484,8 +482,7 @@ struct ID3D11DeviceContext : ID3D11DeviceChild
                                                     ID3D11Buffer* const* ppVertexBuffers, const UINT* pStrides,
                                                     const UINT* pOffsets) = 0;
   virtual void STDMETHODCALLTYPE IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY Topology) = 0;
-  virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews,
-                                                    ID3D11RenderTargetView* const* ppRenderTargetViews,
+  virtual void STDMETHODCALLTYPE OMSetRenderTargets(UINT NumViews, ID3D11RenderTargetView* const* ppRenderTargetViews,
                                                     ID3D11DepthStencilView* pDepthStencilView) = 0;
   virtual void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4],
                                                  UINT SampleMask) = 0;
@@ -498,8 +495,8 @@ struct ID3D11DeviceContext : ID3D11DeviceChild
                                                        const FLOAT ColorRGBA[4]) = 0;
   virtual void STDMETHODCALLTYPE PSGetShaderResources(UINT StartSlot, UINT NumViews,
                                                       ID3D11ShaderResourceView** ppShaderResourceViews) = 0;
-  virtual void STDMETHODCALLTYPE PSGetShader(ID3D11PixelShader** ppPixelShader,
-                                             ID3D11ClassInstance** ppClassInstances, UINT* pNumClassInstances) = 0;
+  virtual void STDMETHODCALLTYPE PSGetShader(ID3D11PixelShader** ppPixelShader, ID3D11ClassInstance** ppClassInstances,
+                                             UINT* pNumClassInstances) = 0;
   virtual void STDMETHODCALLTYPE PSGetSamplers(UINT StartSlot, UINT NumSamplers, ID3D11SamplerState** ppSamplers) = 0;
   virtual void STDMETHODCALLTYPE VSGetShader(ID3D11VertexShader** ppVertexShader,
                                              ID3D11ClassInstance** ppClassInstances, UINT* pNumClassInstances) = 0;
@@ -563,8 +560,8 @@ protected:
 };
 
 extern "C" D3DGL_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
-                                                        HMODULE Software, UINT Flags,
-                                                        const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
-                                                        UINT SDKVersion, ID3D11Device** ppDevice,
-                                                        D3D_FEATURE_LEVEL* pFeatureLevel,
-                                                        ID3D11DeviceContext** ppImmediateContext);
+                                                      HMODULE Software, UINT Flags,
+                                                      const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
+                                                      UINT SDKVersion, ID3D11Device** ppDevice,
+                                                      D3D_FEATURE_LEVEL* pFeatureLevel,
+                                                      ID3D11DeviceContext** ppImmediateContext);

@@ -21,6 +21,6 @@ constexpr UINT D3DCOMPILE_OPTIMIZATION_LEVEL3 = 1u << 15;
 constexpr UINT D3DCOMPILE_WARNINGS_ARE_ERRORS = 1u << 18;
 
 extern "C" D3DGL_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
-                                                 const D3D_SHADER_MACRO* pDefines, ID3DInclude* pInclude,
-                                                 LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
-                                                 ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs);
+                                               const D3D_SHADER_MACRO* pDefines, ID3DInclude* pInclude,
+                                               LPCSTR pEntrypoint, LPCSTR pTarget, UINT Flags1, UINT Flags2,
+                                               ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs);

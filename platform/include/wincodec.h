@@ -54,8 +54,7 @@ struct IWICBitmapSource : IUnknown
 {
   virtual HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) = 0;
-  virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize,
-                                               BYTE* buffer) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) = 0;
 
 protected:
   ~IWICBitmapSource() = default;
@@ -71,8 +70,7 @@ struct IWICFormatConverter : IWICBitmapSource
 {
   virtual HRESULT STDMETHODCALLTYPE Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID format,
                                                WICBitmapDitherType dither, IWICPalette* palette,
-                                               double alphaThresholdPercent,
-                                               WICBitmapPaletteType paletteType) = 0;
+                                               double alphaThresholdPercent, WICBitmapPaletteType paletteType) = 0;
 
 protected:
   ~IWICFormatConverter() = default;
@@ -88,8 +86,7 @@ protected:
 
 struct IWICImagingFactory : IUnknown
 {
-  virtual HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR fileName, const GUID* vendor,
-                                                              DWORD desiredAccess,
+  virtual HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR fileName, const GUID* vendor, DWORD desiredAccess,
                                                               WICDecodeOptions metadataOptions,
                                                               IWICBitmapDecoder** decoder) = 0;
   virtual HRESULT STDMETHODCALLTYPE CreateFormatConverter(IWICFormatConverter** converter) = 0;

@@ -51,8 +51,14 @@ constexpr HRESULT RPC_E_CHANGED_MODE = static_cast<HRESULT>(0x80010106u);
 constexpr HRESULT REGDB_E_CLASSNOTREG = static_cast<HRESULT>(0x80040154u);
 constexpr HRESULT CO_E_NOTINITIALIZED = static_cast<HRESULT>(0x800401F0u);
 
-constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
-constexpr bool FAILED(HRESULT hr) { return hr < 0; }
+constexpr bool SUCCEEDED(HRESULT hr)
+{
+  return hr >= 0;
+}
+constexpr bool FAILED(HRESULT hr)
+{
+  return hr < 0;
+}
 
 struct GUID
 {
@@ -76,8 +82,14 @@ inline bool operator==(const GUID& a, const GUID& b)
       return false;
   return true;
 }
-inline bool operator!=(const GUID& a, const GUID& b) { return !(a == b); }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
+inline bool operator!=(const GUID& a, const GUID& b)
+{
+  return !(a == b);
+}
+inline bool IsEqualGUID(REFGUID a, REFGUID b)
+{
+  return a == b;
+}
 
 struct RECT
 {
@@ -103,8 +115,8 @@ extern "C" D3DGL_API DWORD GetLastError();
 
 // Strings
 constexpr UINT CP_UTF8 = 65001;
-extern "C" D3DGL_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength,
-                                               LPWSTR wide, int wideLength);
+extern "C" D3DGL_API int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide,
+                                             int wideLength);
 
 // Files
 constexpr DWORD GENERIC_READ = 0x80000000u;
@@ -124,4 +136,4 @@ extern "C" D3DGL_API HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit);
 extern "C" D3DGL_API void CoUninitialize();
 struct IUnknown; // declared here too, so that including unknwn.h first works
 extern "C" D3DGL_API HRESULT CoCreateInstance(REFCLSID clsid, IUnknown* outer, DWORD context, REFIID iid,
-                                                LPVOID* object);
+                                              LPVOID* object);

@@ -166,7 +166,8 @@ ContextState boundState(ID3D11DeviceContext* context)
 std::string differences(const ContextState& got, const ContextState& want)
 {
   std::string text;
-  auto compare = [&text](bool same, const char* name) {
+  auto compare = [&text](bool same, const char* name)
+  {
     if (!same)
       text += std::string(name) + " ";
   };

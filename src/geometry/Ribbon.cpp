@@ -55,10 +55,9 @@ void blockSine(const float (&angles)[blockSize], float (&sines)[blockSize])
     const double series =
       r + r * r2 *
             (-1.0 / 6 +
-             r2 * (1.0 / 120 +
-                   r2 * (-1.0 / 5040 +
-                         r2 * (1.0 / 362880 +
-                               r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800 + r2 * (-1.0 / 1307674368000.0)))))));
+             r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 +
+                                                                              r2 * (1.0 / 6227020800 +
+                                                                                    r2 * (-1.0 / 1307674368000.0)))))));
     values[j] = sign * series;
   }
   for (int j = 0; j < blockSize; ++j)
@@ -80,8 +79,8 @@ struct Term
   float offset;
 };
 
-void appendEdges(std::vector<Vertex>& vertices, float x, float y, float slope, float halfWidth,
-                 const float (&rgba)[4], float width, float height)
+void appendEdges(std::vector<Vertex>& vertices, float x, float y, float slope, float halfWidth, const float (&rgba)[4],
+                 float width, float height)
 {
   const float length = std::sqrt(1.0f + slope * slope);
   const float offsetX = halfWidth * (-slope / length);

@@ -32,14 +32,9 @@ std::vector<wchar_t> widen(const std::string& text)
 const char* stepName(DecodeStep step)
 {
   // In the order of DecodeStep.
-  static const char* const names[] = {"CoCreateInstance(WICImagingFactory)",
-                                      "CreateDecoderFromFilename",
-                                      "GetFrame",
-                                      "CreateFormatConverter",
-                                      "IWICFormatConverter::Initialize",
-                                      "GetSize and the size check",
-                                      "CopyPixels",
-                                      "none"};
+  static const char* const names[] = {
+    "CoCreateInstance(WICImagingFactory)", "CreateDecoderFromFilename",  "GetFrame",   "CreateFormatConverter",
+    "IWICFormatConverter::Initialize",     "GetSize and the size check", "CopyPixels", "none"};
   static_assert(std::size(names) == static_cast<std::size_t>(DecodeStep::none) + 1, "a name for every step");
   return names[static_cast<std::size_t>(step)];
 }

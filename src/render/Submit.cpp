@@ -30,8 +30,12 @@ void OrvaneVisuals::submit(const DrawingArea& area)
 
   const render::Pipeline saved(context);
 
-  const D3D11_VIEWPORT viewport = {static_cast<float>(area.x), static_cast<float>(area.y),
-                                   static_cast<float>(area.width), static_cast<float>(area.height), 0.0f, 1.0f};
+  const D3D11_VIEWPORT viewport = {static_cast<float>(area.x),
+                                   static_cast<float>(area.y),
+                                   static_cast<float>(area.width),
+                                   static_cast<float>(area.height),
+                                   0.0f,
+                                   1.0f};
   context->RSSetViewports(1, &viewport);
   context->RSSetState(rasterizerState);
   context->OMSetBlendState(blendState, nullptr, 0xffffffff);

@@ -27,8 +27,8 @@ public:
   // are ignored; a null block or one shorter than a frame changes nothing.
   void process(const float* samples, unsigned long long count);
 
-  Biquad highPass[3]; // 40, 250, 4000 Hz
-  Biquad lowPass[3];  // 250, 4000, 16000 Hz
+  Biquad highPass[3];       // 40, 250, 4000 Hz
+  Biquad lowPass[3];        // 250, 4000, 16000 Hz
   float bandLevels[3] = {}; // bass, mids, treble, each 0..1
   int channels = 2;
   int sampleRate = 44100;

@@ -28,27 +28,27 @@ struct Expected
   int generation;
   const char* kodi;
   const char* install; // Kodi's log line when its installer refuses the package, "" when it installs it
-  const char* load; // the same for its API check at load
+  const char* load;    // the same for its API check at load
 };
 const Expected ourPackages[] = {
-    {4, "Kodi 20.1", "", ""},
-    {4, "Kodi 21.2", "", ""},
-    {4, "Kodi 22",
-     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.2 could not be "
-     "satisfied.",
-     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
-     "'2.0.4/2.0.3', add-on API version '2.0.0/2.0.2'"},
-    {5, "Kodi 20.1",
-     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.4 could not be "
-     "satisfied.",
-     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
-     "'2.0.2/2.0.0', add-on API version '2.0.3/2.0.4'"},
-    {5, "Kodi 21.2",
-     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.4 could not be "
-     "satisfied.",
-     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
-     "'2.0.2/2.0.0', add-on API version '2.0.3/2.0.4'"},
-    {5, "Kodi 22", "", ""},
+  {4, "Kodi 20.1", "", ""},
+  {4, "Kodi 21.2", "", ""},
+  {4, "Kodi 22",
+   "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.2 could not be "
+   "satisfied.",
+   "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
+   "'2.0.4/2.0.3', add-on API version '2.0.0/2.0.2'"},
+  {5, "Kodi 20.1",
+   "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.4 could not be "
+   "satisfied.",
+   "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
+   "'2.0.2/2.0.0', add-on API version '2.0.3/2.0.4'"},
+  {5, "Kodi 21.2",
+   "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.4 could not be "
+   "satisfied.",
+   "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
+   "'2.0.2/2.0.0', add-on API version '2.0.3/2.0.4'"},
+  {5, "Kodi 22", "", ""},
 };
 
 TEST(KodiAcceptance, OurPackageIsAcceptedByTheKodiItIsBuiltForOnly)
@@ -73,7 +73,7 @@ TEST(KodiAcceptance, InstallerRefusesImportsKodiRefuses)
 {
   const std::string main22 = R"(<import addon="kodi.binary.global.main" minversion="2.0.3" version="2.0.4"/>)";
   const std::string visualization22 =
-      R"(<import addon="kodi.binary.instance.visualization" minversion="5.0.0" version="5.0.0"/>)";
+    R"(<import addon="kodi.binary.instance.visualization" minversion="5.0.0" version="5.0.0"/>)";
   struct Case
   {
     const char* what;
@@ -81,29 +81,35 @@ TEST(KodiAcceptance, InstallerRefusesImportsKodiRefuses)
     std::string refusal; // the whole line, "" when Kodi installs the package
   };
   const Case cases[] = {
-      {"Kodi 22's own numbers", main22 + visualization22, ""},
-      {"an older minimum, a version within", R"(<import addon="kodi.binary.global.main" minversion="2.0.0" version="2.0.4"/>)" + visualization22, ""},
-      {"other add-ons are not judged", main22 + visualization22 + R"(<import addon="xbmc.python" version="3.0.1"/>)", ""},
-      {"single quotes, any order, a comment", R"(<!-- <import addon="kodi.binary.global.main" version="1.0.0"/> -->
-         <import version='2.0.4' addon='kodi.binary.global.main'/>)" + visualization22, ""},
-      {"the visualization of generation 4", main22 + R"(<import addon="kodi.binary.instance.visualization" minversion="4.0.0" version="4.0.0"/>)",
-       "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.instance.visualization version 4.0.0 "
-       "could not be satisfied. (Kodi 22 offers kodi.binary.instance.visualization 5.0.0 to 5.0.0; the import asks for "
-       "4.0.0 to 4.0.0)"},
-      {"a minimum above Kodi's version", R"(<import addon="kodi.binary.global.main" minversion="2.0.5" version="2.0.5"/>)" + visualization22,
-       "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.5 could not be "
-       "satisfied. (Kodi 22 offers kodi.binary.global.main 2.0.3 to 2.0.4; the import asks for 2.0.5 to 2.0.5)"},
-      {"no versions at all", R"(<import addon="kodi.binary.global.main"/>)" + visualization22,
-       "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 0.0.0 could not be "
-       "satisfied. (Kodi 22 offers kodi.binary.global.main 2.0.3 to 2.0.4; the import asks for 0.0.0 to 0.0.0)"},
-      {"the first import refused is named", R"(<import addon="kodi.binary.instance.visualization" version="4.0.0"/>
+    {"Kodi 22's own numbers", main22 + visualization22, ""},
+    {"an older minimum, a version within",
+     R"(<import addon="kodi.binary.global.main" minversion="2.0.0" version="2.0.4"/>)" + visualization22, ""},
+    {"other add-ons are not judged", main22 + visualization22 + R"(<import addon="xbmc.python" version="3.0.1"/>)", ""},
+    {"single quotes, any order, a comment",
+     R"(<!-- <import addon="kodi.binary.global.main" version="1.0.0"/> -->
+         <import version='2.0.4' addon='kodi.binary.global.main'/>)" +
+       visualization22,
+     ""},
+    {"the visualization of generation 4",
+     main22 + R"(<import addon="kodi.binary.instance.visualization" minversion="4.0.0" version="4.0.0"/>)",
+     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.instance.visualization version 4.0.0 "
+     "could not be satisfied. (Kodi 22 offers kodi.binary.instance.visualization 5.0.0 to 5.0.0; the import asks for "
+     "4.0.0 to 4.0.0)"},
+    {"a minimum above Kodi's version",
+     R"(<import addon="kodi.binary.global.main" minversion="2.0.5" version="2.0.5"/>)" + visualization22,
+     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 2.0.5 could not be "
+     "satisfied. (Kodi 22 offers kodi.binary.global.main 2.0.3 to 2.0.4; the import asks for 2.0.5 to 2.0.5)"},
+    {"no versions at all", R"(<import addon="kodi.binary.global.main"/>)" + visualization22,
+     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.global.main version 0.0.0 could not be "
+     "satisfied. (Kodi 22 offers kodi.binary.global.main 2.0.3 to 2.0.4; the import asks for 0.0.0 to 0.0.0)"},
+    {"the first import refused is named", R"(<import addon="kodi.binary.instance.visualization" version="4.0.0"/>
          <import addon="kodi.binary.global.main" version="2.0.2"/>)",
-       "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.instance.visualization version 4.0.0 "
-       "could not be satisfied. (Kodi 22 offers kodi.binary.instance.visualization 5.0.0 to 5.0.0; the import asks for "
-       "0.0.0 to 4.0.0)"},
-      {"an API the host has no numbers for", main22 + R"(<import addon="kodi.binary.instance.pvr" version="9.0.0"/>)",
-       "the host has no numbers of Kodi 22 for kodi.binary.instance.pvr (its table lists kodi.binary.global.main, "
-       "kodi.binary.instance.visualization), so it cannot tell whether Kodi accepts it"},
+     "CAddonInstallJob[visualization.orvane]: The dependency on kodi.binary.instance.visualization version 4.0.0 "
+     "could not be satisfied. (Kodi 22 offers kodi.binary.instance.visualization 5.0.0 to 5.0.0; the import asks for "
+     "0.0.0 to 4.0.0)"},
+    {"an API the host has no numbers for", main22 + R"(<import addon="kodi.binary.instance.pvr" version="9.0.0"/>)",
+     "the host has no numbers of Kodi 22 for kodi.binary.instance.pvr (its table lists kodi.binary.global.main, "
+     "kodi.binary.instance.visualization), so it cannot tell whether Kodi accepts it"},
   };
   const host::KodiRelease& kodi22 = host::kodiRelease("Kodi 22");
   for (const Case& c : cases)
@@ -121,7 +127,8 @@ TEST(KodiAcceptance, ApiCheckAtLoadRefusesWhatKodiRefuses)
 {
   using Answers = std::map<int, host::ReportedApi>;
   const Answers kodi22 = {{ADDON_GLOBAL_MAIN, {"2.0.4", "2.0.3"}}, {ADDON_INSTANCE_VISUALIZATION, {"5.0.0", "5.0.0"}}};
-  const auto with = [&](int type, host::ReportedApi answer) {
+  const auto with = [&](int type, host::ReportedApi answer)
+  {
     Answers answers = kodi22;
     answers[type] = answer;
     return answers;
@@ -133,30 +140,31 @@ TEST(KodiAcceptance, ApiCheckAtLoadRefusesWhatKodiRefuses)
     std::string refusal;
   };
   const Case cases[] = {
-      {"Kodi 22's own numbers", kodi22, ""},
-      {"a newer main API that still takes Kodi 22's", with(ADDON_GLOBAL_MAIN, {"2.0.9", "2.0.4"}), ""},
-      {"generation 4's main API", with(ADDON_GLOBAL_MAIN, {"2.0.2", "2.0.0"}),
-       "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
-       "'2.0.4/2.0.3', add-on API version '2.0.0/2.0.2' (Kodi 22 takes Addon API versions 2.0.3 to 2.0.4; the "
-       "library reports 2.0.2, at least 2.0.0)"},
-      {"a minimum above Kodi's version", with(ADDON_GLOBAL_MAIN, {"2.0.5", "2.0.5"}),
-       "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
-       "'2.0.4/2.0.3', add-on API version '2.0.5/2.0.5' (Kodi 22 takes Addon API versions 2.0.3 to 2.0.4; the "
-       "library reports 2.0.5, at least 2.0.5)"},
-      // What a library built without the kit's visualization usage define answers.
-      {"no visualization version", with(ADDON_INSTANCE_VISUALIZATION, {"0.0.0", "5.0.0"}),
-       "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Visualization'. Kodi API min version "
-       "= '5.0.0/5.0.0', add-on API version '5.0.0/0.0.0' (Kodi 22 takes Visualization API versions 5.0.0 to 5.0.0; "
-       "the library reports 0.0.0, at least 5.0.0)"},
-      {"a global API the host has no numbers for", with(ADDON_GLOBAL_GUI, {"5.15.0", "5.15.0"}),
-       "the host has no numbers of Kodi 22 for the global API of type 1 (its table lists kodi.binary.global.main, "
-       "kodi.binary.instance.visualization), so it cannot tell whether Kodi accepts it"},
+    {"Kodi 22's own numbers", kodi22, ""},
+    {"a newer main API that still takes Kodi 22's", with(ADDON_GLOBAL_MAIN, {"2.0.9", "2.0.4"}), ""},
+    {"generation 4's main API", with(ADDON_GLOBAL_MAIN, {"2.0.2", "2.0.0"}),
+     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
+     "'2.0.4/2.0.3', add-on API version '2.0.0/2.0.2' (Kodi 22 takes Addon API versions 2.0.3 to 2.0.4; the "
+     "library reports 2.0.2, at least 2.0.0)"},
+    {"a minimum above Kodi's version", with(ADDON_GLOBAL_MAIN, {"2.0.5", "2.0.5"}),
+     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Addon'. Kodi API min version = "
+     "'2.0.4/2.0.3', add-on API version '2.0.5/2.0.5' (Kodi 22 takes Addon API versions 2.0.3 to 2.0.4; the "
+     "library reports 2.0.5, at least 2.0.5)"},
+    // What a library built without the kit's visualization usage define answers.
+    {"no visualization version", with(ADDON_INSTANCE_VISUALIZATION, {"0.0.0", "5.0.0"}),
+     "Add-on 'Orvane Visuals' is using an incompatible API version for type 'Visualization'. Kodi API min version "
+     "= '5.0.0/5.0.0', add-on API version '5.0.0/0.0.0' (Kodi 22 takes Visualization API versions 5.0.0 to 5.0.0; "
+     "the library reports 0.0.0, at least 5.0.0)"},
+    {"a global API the host has no numbers for", with(ADDON_GLOBAL_GUI, {"5.15.0", "5.15.0"}),
+     "the host has no numbers of Kodi 22 for the global API of type 1 (its table lists kodi.binary.global.main, "
+     "kodi.binary.instance.visualization), so it cannot tell whether Kodi accepts it"},
   };
   const host::KodiRelease& kodi = host::kodiRelease("Kodi 22");
   for (const Case& c : cases)
   {
     // An API the library does not use answers 0.0.0, with the kit's minimum all the same.
-    const host::ApiReport report = [&c](int type) {
+    const host::ApiReport report = [&c](int type)
+    {
       const auto found = c.answers.find(type);
       return found != c.answers.end() ? found->second : host::ReportedApi{"0.0.0", "1.0.0"};
     };

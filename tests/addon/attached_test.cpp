@@ -39,7 +39,7 @@ std::vector<float> toneBlock()
   {
     const float t = static_cast<float>(i) / 44100.0f;
     block[2 * i] = block[2 * i + 1] =
-        0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) + 0.15f * std::sin(2.0f * 3.14159265f * 900.0f * t);
+      0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) + 0.15f * std::sin(2.0f * 3.14159265f * 900.0f * t);
   }
   return block;
 }
@@ -100,11 +100,11 @@ TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
   constexpr int width = 200;
   constexpr int height = 120;
   const Case cases[] = {
-      {"whole framebuffer, core profile", kodigl::Profile::core, 1, {0, 0, width, height}},
-      {"offset area, core profile", kodigl::Profile::core, 5, {40, 30, 96, 54}},
-      {"offset area, compatibility profile", kodigl::Profile::compatibility, 2, {40, 30, 96, 54}},
-      {"partly above and left of the framebuffer", kodigl::Profile::core, 0, {-20, -10, 96, 54}},
-      {"partly below and right of the framebuffer", kodigl::Profile::compatibility, 3, {150, 90, 96, 54}},
+    {"whole framebuffer, core profile", kodigl::Profile::core, 1, {0, 0, width, height}},
+    {"offset area, core profile", kodigl::Profile::core, 5, {40, 30, 96, 54}},
+    {"offset area, compatibility profile", kodigl::Profile::compatibility, 2, {40, 30, 96, 54}},
+    {"partly above and left of the framebuffer", kodigl::Profile::core, 0, {-20, -10, 96, 54}},
+    {"partly below and right of the framebuffer", kodigl::Profile::compatibility, 3, {150, 90, 96, 54}},
   };
   for (const Case& c : cases)
   {
@@ -120,7 +120,7 @@ TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
     ASSERT_TRUE(host.start(2, 44100, 16));
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].text, "Orvane-Visuals: native Direct3D renderer initialized at " +
-                                    std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
+                                  std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
     playFrames(host, toneBlock());
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<std::uint8_t> attached = kodi.rows();
@@ -149,11 +149,11 @@ TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
     const char* line;  // how the log line begins
   };
   const Case cases[] = {
-      {kodigl::Profile::es, nullptr, "the current context is OpenGL ES 3"},
-      {kodigl::Profile::core, "glBindTextureUnit", "eglGetProcAddress gives no glBindTextureUnit"},
-      {kodigl::Profile::compatibility, "libEGL.so.1",
-       "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither libGLX.so.0 nor libGL.so.1 "
-       "is loaded in this process"},
+    {kodigl::Profile::es, nullptr, "the current context is OpenGL ES 3"},
+    {kodigl::Profile::core, "glBindTextureUnit", "eglGetProcAddress gives no glBindTextureUnit"},
+    {kodigl::Profile::compatibility, "libEGL.so.1",
+     "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither libGLX.so.0 nor libGL.so.1 "
+     "is loaded in this process"},
   };
   for (const Case& c : cases)
   {

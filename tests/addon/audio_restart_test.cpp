@@ -74,18 +74,20 @@ TEST(AudioRestart, StreamsRestartingWhileFramesRunKeepTheStateWhole)
 
   std::atomic<bool> running{true};
   std::atomic<int> restarts{0};
-  std::thread audio([&] {
-    std::mt19937 random(7);
-    const std::vector<float> block = toneBlock(4096, 6);
-    while (running)
+  std::thread audio(
+    [&]
     {
-      const int channels = 1 + static_cast<int>(random() % 6);
-      harness.host.start(channels, 8000 + static_cast<int>(random() % 90000), 16);
-      ++restarts;
-      for (int b = 0; b < 5; ++b)
-        harness.host.audioData(block.data(), random() % block.size());
-    }
-  });
+      std::mt19937 random(7);
+      const std::vector<float> block = toneBlock(4096, 6);
+      while (running)
+      {
+        const int channels = 1 + static_cast<int>(random() % 6);
+        harness.host.start(channels, 8000 + static_cast<int>(random() % 90000), 16);
+        ++restarts;
+        for (int b = 0; b < 5; ++b)
+          harness.host.audioData(block.data(), random() % block.size());
+      }
+    });
 
   // Counted, not timed: at least 40 frames, and at least 40 restarts among them.
   int frames = 0;

@@ -30,8 +30,8 @@ Frame step(Harness& harness, const SceneUploads& uploads, int block)
   for (size_t i = 0; i < samples.size() / 2; ++i)
   {
     const float t = static_cast<float>(block * 1024 + static_cast<int>(i)) / 44100.0f;
-    samples[2 * i] = samples[2 * i + 1] = 0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) +
-                                          0.2f * std::sin(2.0f * 3.14159265f * 2500.0f * t);
+    samples[2 * i] = samples[2 * i + 1] =
+      0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) + 0.2f * std::sin(2.0f * 3.14159265f * 2500.0f * t);
   }
   harness.host.audioData(samples.data(), samples.size());
   std::this_thread::sleep_for(longerThanAFrameStep);

@@ -32,8 +32,9 @@ TEST(ComparisonPictures, DrawnAgainTheyAreTheSameBytesAndEndHalfwayThroughACross
     EXPECT_EQ(first[i].image.width, host::comparisonWidth);
     EXPECT_EQ(first[i].image.height, host::comparisonHeight);
     EXPECT_EQ(first[i].image.rgba, second[i].image.rgba);
-    const host::PictureDifference fromBlack = host::comparePictures(first[i].image, host::Image{
-      first[i].image.width, first[i].image.height, std::vector<std::uint8_t>(first[i].image.rgba.size(), 0)});
+    const host::PictureDifference fromBlack =
+      host::comparePictures(first[i].image, host::Image{first[i].image.width, first[i].image.height,
+                                                        std::vector<std::uint8_t>(first[i].image.rgba.size(), 0)});
     EXPECT_GT(fromBlack.pixels, host::comparisonWidth * host::comparisonHeight / 2) << "mostly black";
   }
 }

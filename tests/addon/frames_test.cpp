@@ -48,7 +48,8 @@ void feedAudio(host::KodiHost& host, int blocks)
     for (size_t i = 0; i < block.size() / 2; ++i, ++phase)
     {
       const float t = static_cast<float>(phase) / 44100.0f;
-      const float v = 0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) + 0.15f * std::sin(2.0f * 3.14159265f * 900.0f * t);
+      const float v =
+        0.3f * std::sin(2.0f * 3.14159265f * 90.0f * t) + 0.15f * std::sin(2.0f * 3.14159265f * 900.0f * t);
       block[2 * i] = v;
       block[2 * i + 1] = v;
     }
@@ -62,8 +63,8 @@ int toByte(float value)
 }
 
 // Compares a grid of probe pixels of the drawing area with the reference; returns the count checked.
-int expectMatchesReference(const host::Image& frame, const Scene& scene, const Emblem& emblem,
-                           int areaX, int areaY, int areaWidth, int areaHeight)
+int expectMatchesReference(const host::Image& frame, const Scene& scene, const Emblem& emblem, int areaX, int areaY,
+                           int areaWidth, int areaHeight)
 {
   const reference::Rgba background = {quadColour[0], quadColour[1], quadColour[2], quadColour[3]};
   int checked = 0;
@@ -239,7 +240,7 @@ TEST_F(Frames, AFailedMapSkipsTheFrameBeforeAnyStateIsTouched)
     harness.host.render();
     const std::vector<std::string> calls = d3dgl::stopJournal();
     const std::vector<std::string> expected =
-        occurrence == 1 ? std::vector<std::string>{"Map"} : std::vector<std::string>{"Map", "Unmap", "Map"};
+      occurrence == 1 ? std::vector<std::string>{"Map"} : std::vector<std::string>{"Map", "Unmap", "Map"};
     EXPECT_EQ(calls, expected);
     EXPECT_EQ(harness.target.read().rgba, before.rgba);
     d3dgl::clearFaults();

@@ -132,9 +132,12 @@ TEST_F(Lifecycle, PersistedPresetIsReadAtInit)
     int expected;
   };
   const Case cases[] = {
-      {"missing", false, 0, -1, 0},     {"valid", true, 4, -1, 4},         {"too large", true, 9, -1, 0},
-      {"negative", true, -3, -1, 0},    {"invalid keeps a change", true, 9, 5, 5},
-      {"valid wins over a change", true, 6, 2, 6},
+    {"missing", false, 0, -1, 0},
+    {"valid", true, 4, -1, 4},
+    {"too large", true, 9, -1, 0},
+    {"negative", true, -3, -1, 0},
+    {"invalid keeps a change", true, 9, 5, 5},
+    {"valid wins over a change", true, 6, 2, 6},
   };
   for (const Case& c : cases)
   {
@@ -180,7 +183,8 @@ TEST_F(Lifecycle, EmptyDrawingAreaInitialisesButNeverDraws)
 // and touches no state, and DeInit leaves nothing behind.
 TEST_F(Lifecycle, EveryFailingStepOfInitIsCleanedUp)
 {
-  auto shaders = [] {
+  auto shaders = []
+  {
     return d3dgl::liveObjects("ID3D11VertexShader") + d3dgl::liveObjects("ID3D11PixelShader") +
            d3dgl::liveObjects("ID3D11InputLayout");
   };

@@ -7,8 +7,8 @@
 
 namespace
 {
-const std::vector<std::string> presetNames = {"Pastelllinien", "Resonance",   "Liquid Emblem", "Klangarchiv",
-                                              "Lichtgewebe",   "Eclipse",     "Gravity"};
+const std::vector<std::string> presetNames = {"Pastelllinien", "Resonance", "Liquid Emblem", "Klangarchiv",
+                                              "Lichtgewebe",   "Eclipse",   "Gravity"};
 
 class Presets : public ::testing::Test
 {
@@ -122,18 +122,18 @@ TEST_F(Presets, SettingChangeReadsTheLeadingNumber)
     int activeAfter;
   };
   const Case cases[] = {
-      {"4", ADDON_STATUS_OK, 4},
-      {"12", ADDON_STATUS_UNKNOWN, 4},
-      {"-1", ADDON_STATUS_UNKNOWN, 4},
-      {"3.9", ADDON_STATUS_OK, 3},
-      {"no number", ADDON_STATUS_OK, 0},
-      {"  +6", ADDON_STATUS_OK, 6},
-      {"", ADDON_STATUS_OK, 0},
-      {"5abc", ADDON_STATUS_OK, 5},
-      // Far beyond int: out of range, not a wrap-around into 0..6.
-      {"4294967298", ADDON_STATUS_UNKNOWN, 5},
-      {"-4294967294", ADDON_STATUS_UNKNOWN, 5},
-      {"99999999999999999999999999", ADDON_STATUS_UNKNOWN, 5},
+    {"4", ADDON_STATUS_OK, 4},
+    {"12", ADDON_STATUS_UNKNOWN, 4},
+    {"-1", ADDON_STATUS_UNKNOWN, 4},
+    {"3.9", ADDON_STATUS_OK, 3},
+    {"no number", ADDON_STATUS_OK, 0},
+    {"  +6", ADDON_STATUS_OK, 6},
+    {"", ADDON_STATUS_OK, 0},
+    {"5abc", ADDON_STATUS_OK, 5},
+    // Far beyond int: out of range, not a wrap-around into 0..6.
+    {"4294967298", ADDON_STATUS_UNKNOWN, 5},
+    {"-4294967294", ADDON_STATUS_UNKNOWN, 5},
+    {"99999999999999999999999999", ADDON_STATUS_UNKNOWN, 5},
   };
   for (const Case& c : cases)
   {

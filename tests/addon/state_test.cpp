@@ -25,12 +25,9 @@ struct Case
 TEST(HostState, EveryPieceOfItSurvivesAFrame)
 {
   const Case cases[] = {
-      {"the line layer of preset 0", 2000, 0, 0, 0},
-      {"a scene", 2000, 5, 0, 0},
-      {"a cross-fade begun at every frame", 2500, 2, 1, 0},
-      {"presets changing now and then", 3300, 1, 16, 0},
-      {"the vertex upload failing", 100, 3, 0, 1},
-      {"the scene upload failing", 100, 3, 0, 2},
+    {"the line layer of preset 0", 2000, 0, 0, 0},        {"a scene", 2000, 5, 0, 0},
+    {"a cross-fade begun at every frame", 2500, 2, 1, 0}, {"presets changing now and then", 3300, 1, 16, 0},
+    {"the vertex upload failing", 100, 3, 0, 1},          {"the scene upload failing", 100, 3, 0, 2},
   };
   // A tiny drawing area keeps ten thousand frames quick.
   Harness harness(4, 4);

@@ -12,7 +12,7 @@ TEST(PixelToClip, MapsEdgesAndCentreOfTheDrawingArea)
     float px, py, clipX, clipY;
   };
   const Case cases[] = {
-    {0.0f, 0.0f, -1.0f, 1.0f},  {1920.0f, 0.0f, 1.0f, 1.0f},    {0.0f, 1080.0f, -1.0f, -1.0f},
+    {0.0f, 0.0f, -1.0f, 1.0f},    {1920.0f, 0.0f, 1.0f, 1.0f},    {0.0f, 1080.0f, -1.0f, -1.0f},
     {960.0f, 540.0f, 0.0f, 0.0f}, {480.0f, 810.0f, -0.5f, -0.5f},
   };
   for (const Case& c : cases)

@@ -65,8 +65,7 @@ std::vector<Vertex> directRibbon(int index, float level, int width, int height, 
     const float nx = -m / length;
     const float ny = 1.0f / length;
     for (const float side : {32.0f, -32.0f})
-      vertices.push_back(
-        {{2.0f * (x + side * nx) / w - 1.0f, 1.0f - 2.0f * (y + side * ny) / h}, {0, 0, 0, 0}, side});
+      vertices.push_back({{2.0f * (x + side * nx) / w - 1.0f, 1.0f - 2.0f * (y + side * ny) / h}, {0, 0, 0, 0}, side});
   }
   return vertices;
 }
@@ -178,7 +177,8 @@ TEST(Ribbon, EnvelopeIsLowAtTheEndsAndFullInTheMiddle)
   for (const int index : {0, 1, 2})
   {
     const Ribbon ribbon = build(index, 1.0f, width, height, time);
-    const auto envelopeAt = [&](int sample, float t) {
+    const auto envelopeAt = [&](int sample, float t)
+    {
       const float offset = 500.0f - centreOfSample(ribbon, sample, width, height).y;
       return offset / (gains[index] * static_cast<float>(height) * wave(index, t, time));
     };
@@ -222,9 +222,9 @@ TEST(Ribbon, AgreesWithDirectEvaluationWithinAHundredthOfAPixel)
     float level;
     float time;
   } cases[] = {
-    {1920, 1080, 1.0f, 0.0f},     {1920, 1080, 0.37f, 12.5f},   {200, 150, 1.0f, 3.3f},
-    {320, 240, 0.8f, 10000.0f},   {1280, 720, 1.0f, 10000.0f},  {3840, 2160, 1.0f, 10000.0f},
-    {7680, 4320, 1.0f, 10000.0f}, {8192, 4320, 1.0f, 777.7f},   {10000, 4320, 1.0f, 10000.0f},
+    {1920, 1080, 1.0f, 0.0f},     {1920, 1080, 0.37f, 12.5f},  {200, 150, 1.0f, 3.3f},
+    {320, 240, 0.8f, 10000.0f},   {1280, 720, 1.0f, 10000.0f}, {3840, 2160, 1.0f, 10000.0f},
+    {7680, 4320, 1.0f, 10000.0f}, {8192, 4320, 1.0f, 777.7f},  {10000, 4320, 1.0f, 10000.0f},
     {4096, 2160, 1.0f, 86400.0f}, {1920, 1080, 1.0f, 2.0e7f},
   };
   for (const auto& c : cases)

@@ -48,7 +48,7 @@ TEST(SceneBlock, FillsEveryOffsetFromTheStateAndDrawingArea)
     std::size_t offset;
     float value;
   } table[] = {
-    {0, 1680.0f}, {4, 1050.0f}, {8, 12345.678f}, {12, 6.0f},   {16, 0.81f}, {20, 0.42f},
+    {0, 1680.0f}, {4, 1050.0f}, {8, 12345.678f}, {12, 6.0f},    {16, 0.81f},  {20, 0.42f},
     {24, 0.13f},  {28, 0.97f},  {32, 3.0f},      {36, 0.0256f}, {40, 120.0f}, {44, 45.0f},
   };
   for (const auto& entry : table)

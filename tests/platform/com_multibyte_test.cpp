@@ -19,7 +19,10 @@ std::wstring convert(const std::string& text, int length)
   return wide;
 }
 
-std::wstring withZero(const wchar_t* text) { return std::wstring(text) + L'\0'; }
+std::wstring withZero(const wchar_t* text)
+{
+  return std::wstring(text) + L'\0';
+}
 
 TEST(MultiByteToWideChar, TerminatedLengthCountsAndWritesTheZero)
 {
@@ -66,7 +69,10 @@ struct InvalidCall
   DWORD error;
 };
 
-void PrintTo(const InvalidCall& sample, std::ostream* out) { *out << sample.name; }
+void PrintTo(const InvalidCall& sample, std::ostream* out)
+{
+  *out << sample.name;
+}
 
 class MultiByteToWideCharRefusal : public testing::TestWithParam<InvalidCall>
 {
@@ -97,7 +103,10 @@ struct IllFormed
   std::wstring expected;
 };
 
-void PrintTo(const IllFormed& sample, std::ostream* out) { *out << sample.name; }
+void PrintTo(const IllFormed& sample, std::ostream* out)
+{
+  *out << sample.name;
+}
 
 class MultiByteToWideCharIllFormed : public testing::TestWithParam<IllFormed>
 {
@@ -110,16 +119,21 @@ TEST_P(MultiByteToWideCharIllFormed, ReplacesWithReplacementCharacter)
   EXPECT_EQ(convert(sample.bytes, static_cast<int>(sample.bytes.size())), sample.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-  Cases, MultiByteToWideCharIllFormed,
-  testing::Values(IllFormed{"StrayContinuation", "a\x80" "b", L"a\uFFFDb"},
-                  IllFormed{"NeverValidByte", "\xFF", L"\uFFFD"},
-                  IllFormed{"CutSequence", "\xE9\x9F" "x", L"\uFFFDx"},
-                  IllFormed{"CutAtEnd", "x\xF0\x9F\x98", L"x\uFFFD"},
-                  IllFormed{"Overlong", "\xC0\xAF", L"\uFFFD\uFFFD"},
-                  IllFormed{"OverlongThreeBytes", "\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
-                  IllFormed{"Surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
-                  IllFormed{"AboveUnicode", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}),
-  [](const testing::TestParamInfo<IllFormed>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MultiByteToWideCharIllFormed,
+                         testing::Values(IllFormed{"StrayContinuation",
+                                                   "a\x80"
+                                                   "b",
+                                                   L"a\uFFFDb"},
+                                         IllFormed{"NeverValidByte", "\xFF", L"\uFFFD"},
+                                         IllFormed{"CutSequence",
+                                                   "\xE9\x9F"
+                                                   "x",
+                                                   L"\uFFFDx"},
+                                         IllFormed{"CutAtEnd", "x\xF0\x9F\x98", L"x\uFFFD"},
+                                         IllFormed{"Overlong", "\xC0\xAF", L"\uFFFD\uFFFD"},
+                                         IllFormed{"OverlongThreeBytes", "\xE0\x80\xAF", L"\uFFFD\uFFFD\uFFFD"},
+                                         IllFormed{"Surrogate", "\xED\xA0\x80", L"\uFFFD\uFFFD\uFFFD"},
+                                         IllFormed{"AboveUnicode", "\xF4\x90\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD"}),
+                         [](const testing::TestParamInfo<IllFormed>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "render/ComRef.h"
 #include "d3dgl/testing.h"
+#include "render/ComRef.h"
 
 namespace
 {
@@ -44,8 +44,8 @@ TEST(Compiler, ReadsExactlyTheGivenLengthOfSource)
   const std::string withTrailer = source + "this is not HLSL at all {";
   Compiled compiled;
   const HRESULT result =
-      D3DCompile(withTrailer.data(), source.size(), "Orvane-Visuals", nullptr, nullptr, "ps", "ps_4_0",
-                 D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, compiled.code.put(), compiled.errors.put());
+    D3DCompile(withTrailer.data(), source.size(), "Orvane-Visuals", nullptr, nullptr, "ps", "ps_4_0",
+               D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, compiled.code.put(), compiled.errors.put());
   EXPECT_EQ(result, S_OK) << compiled.message();
   ASSERT_TRUE(compiled.code);
   EXPECT_GT(compiled.code->GetBufferSize(), 0u);

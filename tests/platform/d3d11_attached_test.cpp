@@ -14,8 +14,8 @@
 
 #include "d3dgl/attach.h"
 #include "d3dgl/gl_state.h"
-#include "render/ComRef.h"
 #include "d3dgl/testing.h"
+#include "render/ComRef.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -50,8 +50,8 @@ struct PositionQuad
       return;
     device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put());
     device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put());
-    const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
-                                              D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC element = {
+      "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), layout.put());
     const D3D11_BUFFER_DESC desc = {sizeof(upperHalf), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA data = {upperHalf, 0, 0};
@@ -63,8 +63,12 @@ struct PositionQuad
   void draw(const Area& area)
   {
     ID3D11DeviceContext* c = context.get();
-    const D3D11_VIEWPORT viewport = {static_cast<float>(area.x), static_cast<float>(area.y),
-                                     static_cast<float>(area.width), static_cast<float>(area.height), 0.0f, 1.0f};
+    const D3D11_VIEWPORT viewport = {static_cast<float>(area.x),
+                                     static_cast<float>(area.y),
+                                     static_cast<float>(area.width),
+                                     static_cast<float>(area.height),
+                                     0.0f,
+                                     1.0f};
     const UINT stride = 8;
     const UINT offset = 0;
     ID3D11Buffer* const buffers[] = {vertices.get()};
@@ -137,9 +141,9 @@ TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
     kodigl::Framebuffer framebuffer;
   };
   const Case cases[] = {
-      {"core profile, framebuffer object", kodigl::Profile::core, kodigl::Framebuffer::object},
-      {"compatibility profile, framebuffer object", kodigl::Profile::compatibility, kodigl::Framebuffer::object},
-      {"core profile, window-like default framebuffer", kodigl::Profile::core, kodigl::Framebuffer::pbuffer},
+    {"core profile, framebuffer object", kodigl::Profile::core, kodigl::Framebuffer::object},
+    {"compatibility profile, framebuffer object", kodigl::Profile::compatibility, kodigl::Framebuffer::object},
+    {"core profile, window-like default framebuffer", kodigl::Profile::core, kodigl::Framebuffer::pbuffer},
   };
   const Area area = {13, 7, 40, 24};
   for (const Case& c : cases)
@@ -217,11 +221,11 @@ TEST_F(AttachedDevice, RefusesAContextWhoseLoaderOrLibraryLacksWhatItNeeds)
     const char* why;
   };
   const Case cases[] = {
-      {"glGetString", "eglGetProcAddress gives no glGetString"},
-      {"glClipControl", "eglGetProcAddress gives no glClipControl"},
-      {"glViewportIndexedfv", "eglGetProcAddress gives no glViewportIndexedfv"},
-      {"libEGL.so.1", "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither "
-                      "libGLX.so.0 nor libGL.so.1 is loaded in this process"},
+    {"glGetString", "eglGetProcAddress gives no glGetString"},
+    {"glClipControl", "eglGetProcAddress gives no glClipControl"},
+    {"glViewportIndexedfv", "eglGetProcAddress gives no glViewportIndexedfv"},
+    {"libEGL.so.1", "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither "
+                    "libGLX.so.0 nor libGL.so.1 is loaded in this process"},
   };
   kodigl::Context kodi(kodigl::Profile::core);
   kodi.clear(0.0f, 0.0f, 0.0f, 0.0f);
@@ -250,14 +254,14 @@ TEST_F(AttachedDevice, RefusesOpenGLBelow45)
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
   EXPECT_EXIT(
-      {
-        kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::none, 1, 1, 3, 3);
-        std::string why;
-        const bool refused = d3dgl::attachToCurrentGlContext(why) == nullptr;
-        std::fprintf(stderr, "%s\n", why.c_str());
-        std::exit(refused && why.rfind("the current OpenGL context is version 3.3", 0) == 0 ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "the current OpenGL context is version 3.3");
+    {
+      kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::none, 1, 1, 3, 3);
+      std::string why;
+      const bool refused = d3dgl::attachToCurrentGlContext(why) == nullptr;
+      std::fprintf(stderr, "%s\n", why.c_str());
+      std::exit(refused && why.rfind("the current OpenGL context is version 3.3", 0) == 0 ? 0 : 1);
+    },
+    ::testing::ExitedWithCode(0), "the current OpenGL context is version 3.3");
   unsetenv("MESA_GL_VERSION_OVERRIDE");
 }
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "d3dgl/testing.h"
 #include "render/ComRef.h"
 #include "shaders/Scene.h"
-#include "d3dgl/testing.h"
 
 namespace
 {
@@ -41,8 +41,8 @@ constexpr UINT side = 64;
 
 // The input layout of Vertex.
 const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
-    {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
-    {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
+  {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+  {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
 class DrawTest : public ::testing::Test
 {
@@ -94,8 +94,8 @@ protected:
   {
     ComRef<ID3DBlob> code;
     ComRef<ID3DBlob> errors;
-    const HRESULT result = D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0,
-                                      code.put(), errors.put());
+    const HRESULT result =
+      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0, code.put(), errors.put());
     EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
     return code;
   }
@@ -105,12 +105,11 @@ protected:
     ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
     ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
     ASSERT_TRUE(vsCode.get() && psCode.get());
-    ASSERT_EQ(device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
-                                         vertexShader.put()),
-              S_OK);
-    ASSERT_EQ(device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr,
-                                        pixelShader.put()),
-              S_OK);
+    ASSERT_EQ(
+      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put()),
+      S_OK);
+    ASSERT_EQ(
+      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put()), S_OK);
     ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
                                         vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
               S_OK);
@@ -153,8 +152,8 @@ protected:
   static std::vector<Vertex> rectangle(float left, float top, float right, float bottom, Rgba colour)
   {
     const float r = colour.r / 255.0f, g = colour.g / 255.0f, b = colour.b / 255.0f, a = colour.a / 255.0f;
-    return {{left, top, r, g, b, a},     {right, top, r, g, b, a},    {left, bottom, r, g, b, a},
-            {left, bottom, r, g, b, a}, {right, top, r, g, b, a},    {right, bottom, r, g, b, a}};
+    return {{left, top, r, g, b, a},    {right, top, r, g, b, a}, {left, bottom, r, g, b, a},
+            {left, bottom, r, g, b, a}, {right, top, r, g, b, a}, {right, bottom, r, g, b, a}};
   }
 
   // Two triangles over the whole viewport, drawn as a list.
@@ -210,8 +209,12 @@ TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
-  upload({{-1, 1, 1, 0, 0, 1}, {1, 1, 1, 0, 0, 1}, {-1, -1, 1, 0, 0, 1},
-          {1, -1, 0, 1, 0, 1}, {1, 1, 0, 1, 0, 1}, {-1, -1, 0, 1, 0, 1}});
+  upload({{-1, 1, 1, 0, 0, 1},
+          {1, 1, 1, 0, 0, 1},
+          {-1, -1, 1, 0, 0, 1},
+          {1, -1, 0, 1, 0, 1},
+          {1, 1, 0, 1, 0, 1},
+          {-1, -1, 0, 1, 0, 1}});
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
   context->Draw(6, 0);
 
@@ -290,7 +293,8 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
 
   const auto pixels = readBack();
   const float a = 64 / 255.0f;
-  auto expected = [&](int channel) {
+  auto expected = [&](int channel)
+  {
     const float src = channel == 1 ? 128 / 255.0f : source[channel];
     return static_cast<int>((src * a + destination[channel] * (1 - a)) * 255 + 0.5f);
   };
@@ -402,8 +406,8 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 
 TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
 {
-  D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                            D3D11_BIND_RENDER_TARGET, 0, 0};
+  D3D11_TEXTURE2D_DESC desc{
+    4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
   ComRef<ID3D11Texture2D> bgra;
   ComRef<ID3D11RenderTargetView> bgraView;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
@@ -430,8 +434,8 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
 
 TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
-  D3D11_TEXTURE2D_DESC desc{side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0,
-                            D3D11_CPU_ACCESS_WRITE, 0};
+  D3D11_TEXTURE2D_DESC desc{
+    side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
   ComRef<ID3D11Texture2D> upload;
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, upload.put()), S_OK);
   D3D11_MAPPED_SUBRESOURCE mapped{};
@@ -528,8 +532,7 @@ P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
 float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); }
 )";
   useProgram(source);
-  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0,
-                         0};
+  D3D11_BUFFER_DESC desc{sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
   ComRef<ID3D11Buffer> constants;
   ASSERT_EQ(device->CreateBuffer(&desc, nullptr, constants.put()), S_OK);
   ID3D11Buffer* buffers[] = {constants.get()};
@@ -537,7 +540,8 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
   context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST);
 
-  auto fill = [&](std::array<float, 4> last) {
+  auto fill = [&](std::array<float, 4> last)
+  {
     D3D11_MAPPED_SUBRESOURCE mapped{};
     ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
     Scene block{};
@@ -552,10 +556,12 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   // The hook sees the constants as unmapped, and only constant buffers.
   static std::vector<std::pair<ID3D11Buffer*, std::vector<float>>> seen;
   seen.clear();
-  d3dgl::setConstantBufferHook([](ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth) {
-    const auto* floats = static_cast<const float*>(bytes);
-    seen.emplace_back(buffer, std::vector<float>(floats, floats + byteWidth / sizeof(float)));
-  });
+  d3dgl::setConstantBufferHook(
+    [](ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth)
+    {
+      const auto* floats = static_cast<const float*>(bytes);
+      seen.emplace_back(buffer, std::vector<float>(floats, floats + byteWidth / sizeof(float)));
+    });
   fill({1.0f, 0.0f, 0.0f, 1.0f});
   upload(rectangle(-1, 1, 1, -1, {0, 0, 0, 255}));
   d3dgl::setConstantBufferHook(nullptr);

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shaders/Scene.h"
 #include "d3dgl/testing.h"
+#include "shaders/Scene.h"
 
 namespace
 {
@@ -52,7 +52,7 @@ float4 ps(P input) : SV_TARGET { return input.color; }
     if (device)
       device->Release();
     EXPECT_EQ(d3dgl::liveObjects(), 0) << "objects outlived their device, first: "
-                                         << (d3dgl::census().empty() ? "" : d3dgl::census().begin()->first);
+                                       << (d3dgl::census().empty() ? "" : d3dgl::census().begin()->first);
   }
 
   ID3D11Buffer* makeBuffer(UINT bindFlags, UINT size = 64)
@@ -81,16 +81,15 @@ TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)
   const D3D11_INPUT_ELEMENT_DESC elements[] = {
     {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
     {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
-  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout),
-            S_OK);
+  ASSERT_EQ(device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), &layout), S_OK);
   ID3D11Buffer* vertices = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
   ID3D11Buffer* constants = makeBuffer(D3D11_BIND_CONSTANT_BUFFER);
   D3D11_BLEND_DESC blendDesc{};
   blendDesc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
   ID3D11BlendState* blend = nullptr;
   ASSERT_EQ(device->CreateBlendState(&blendDesc, &blend), S_OK);
-  const D3D11_RASTERIZER_DESC rasterizerDesc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0,
-                                             TRUE, FALSE, FALSE, FALSE};
+  const D3D11_RASTERIZER_DESC rasterizerDesc{
+    D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0, 0, TRUE, FALSE, FALSE, FALSE};
   ID3D11RasterizerState* rasterizer = nullptr;
   ASSERT_EQ(device->CreateRasterizerState(&rasterizerDesc, &rasterizer), S_OK);
   const D3D11_DEPTH_STENCIL_DESC depthDesc{};
@@ -102,15 +101,15 @@ TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)
   samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
   ID3D11SamplerState* sampler = nullptr;
   ASSERT_EQ(device->CreateSamplerState(&samplerDesc, &sampler), S_OK);
-  D3D11_TEXTURE2D_DESC textureDesc{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                   D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  D3D11_TEXTURE2D_DESC textureDesc{
+    4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
   ID3D11Texture2D* texture = nullptr;
   ASSERT_EQ(device->CreateTexture2D(&textureDesc, nullptr, &texture), S_OK);
   ID3D11ShaderResourceView* view = nullptr;
   ASSERT_EQ(device->CreateShaderResourceView(texture, nullptr, &view), S_OK);
 
-  const std::vector<IUnknown*> objects{vertexShader, pixelShader, layout, vertices, constants, blend,
-                                       rasterizer,   depth,       sampler, view};
+  const std::vector<IUnknown*> objects{vertexShader, pixelShader, layout, vertices, constants,
+                                       blend,        rasterizer,  depth,  sampler,  view};
   std::vector<ULONG> before;
   for (IUnknown* object : objects)
     before.push_back(references(object));
@@ -154,8 +153,8 @@ TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)
   context->PSGetShaderResources(0, 1, &gotView);
   context->IAGetPrimitiveTopology(&gotTopology);
 
-  const std::vector<IUnknown*> got{gotVertexShader, gotPixelShader, gotLayout, gotVertices, gotConstants, gotBlend,
-                                   gotRasterizer,   gotDepth,       gotSampler, gotView};
+  const std::vector<IUnknown*> got{gotVertexShader, gotPixelShader, gotLayout, gotVertices, gotConstants,
+                                   gotBlend,        gotRasterizer,  gotDepth,  gotSampler,  gotView};
   for (std::size_t i = 0; i < objects.size(); ++i)
   {
     EXPECT_EQ(got[i], objects[i]) << "object " << i;
@@ -368,8 +367,8 @@ HRESULT createBuffer(StateTest& test)
 HRESULT createTexture(StateTest& test)
 {
   auto& fault = static_cast<FaultTest&>(test);
-  const D3D11_TEXTURE2D_DESC desc{4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT,
-                                  D3D11_BIND_SHADER_RESOURCE, 0, 0};
+  const D3D11_TEXTURE2D_DESC desc{
+    4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
   ID3D11Texture2D* texture = nullptr;
   const HRESULT result = fault.theDevice()->CreateTexture2D(&desc, nullptr, &texture);
   return createReleased(result, texture);
@@ -461,11 +460,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0},
                    S_OK},
     DescriptorCase{"constantsNotWholeRegisters",
-                   {20, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0}, E_INVALIDARG},
+                   {20, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0},
+                   E_INVALIDARG},
     DescriptorCase{"empty", {0, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0}, E_INVALIDARG},
     DescriptorCase{"dynamicWithoutWrite", {64, D3D11_USAGE_DYNAMIC, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0}, E_INVALIDARG},
-    DescriptorCase{"immutableWithoutData", {64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0},
-                   E_INVALIDARG}),
+    DescriptorCase{
+      "immutableWithoutData", {64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0}, E_INVALIDARG}),
   [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StateTest, MapRefusesWhatTheResourceDoesNotAllow)
@@ -516,15 +516,14 @@ TEST(DeviceCreation, HonoursTheRequestedFeatureLevels)
   ASSERT_EQ(D3DCompile(source.data(), source.size(), "level", nullptr, nullptr, "ps", "ps_4_0", 0, 0, &code, nullptr),
             S_OK);
   ID3D11PixelShader* shader = nullptr;
-  EXPECT_EQ(device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader),
-            E_INVALIDARG);
+  EXPECT_EQ(device->CreatePixelShader(code->GetBufferPointer(), code->GetBufferSize(), nullptr, &shader), E_INVALIDARG);
   EXPECT_EQ(shader, nullptr);
   code->Release();
   context->Release();
   device->Release();
 
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
-                              &level, nullptr),
+  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_WARP, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device, &level,
+                              nullptr),
             S_OK);
   EXPECT_EQ(level, D3D_FEATURE_LEVEL_11_0);
   device->Release();
@@ -542,16 +541,16 @@ TEST(DeviceCreation, FailsWithoutLibEglOrALayerFunction)
     d3dgl::failCall(fault);
     ID3D11Device* device = nullptr;
     ID3D11DeviceContext* context = nullptr;
-    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                &device, nullptr, &context),
+    EXPECT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, &context),
               DXGI_ERROR_UNSUPPORTED);
     EXPECT_EQ(device, nullptr);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(d3dgl::liveObjects(), live);
     d3dgl::clearFaults();
 
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                &device, nullptr, nullptr),
+    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
+                                nullptr, nullptr),
               S_OK);
     device->Release();
     EXPECT_EQ(d3dgl::liveObjects(), live);

@@ -13,8 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "RenderTarget.h"
-#include "render/ComRef.h"
 #include "d3dgl/testing.h"
+#include "render/ComRef.h"
 
 namespace
 {
@@ -81,8 +81,8 @@ protected:
     const D3D11_BUFFER_DESC quadDesc{sizeof quad, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA quadData{quad, 0, 0};
     vertices = make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&quadDesc, &quadData, out); });
-    const D3D11_BUFFER_DESC settingsDesc{sizeof(Settings), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER,
-                                         D3D11_CPU_ACCESS_WRITE, 0, 0};
+    const D3D11_BUFFER_DESC settingsDesc{
+      sizeof(Settings), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0};
     constants = make<ID3D11Buffer>([&](auto** out) { return device->CreateBuffer(&settingsDesc, nullptr, out); });
 
     ID3D11Buffer* vertexBuffers[] = {vertices.get()};
@@ -114,9 +114,9 @@ protected:
   ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* profile)
   {
     ComRef<ID3DBlob> code;
-    EXPECT_EQ(D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, code.put(),
-                         nullptr),
-              S_OK);
+    EXPECT_EQ(
+      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, code.put(), nullptr),
+      S_OK);
     return code;
   }
 
@@ -125,17 +125,17 @@ protected:
     const ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
     const ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
     ASSERT_TRUE(vsCode && psCode);
-    vertexShader = make<ID3D11VertexShader>([&](auto** out) {
-      return device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, out);
-    });
-    pixelShader = make<ID3D11PixelShader>([&](auto** out) {
-      return device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, out);
-    });
-    const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
-                                          D3D11_INPUT_PER_VERTEX_DATA, 0};
-    layout = make<ID3D11InputLayout>([&](auto** out) {
-      return device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), out);
-    });
+    vertexShader = make<ID3D11VertexShader>(
+      [&](auto** out)
+      { return device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, out); });
+    pixelShader = make<ID3D11PixelShader>(
+      [&](auto** out)
+      { return device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, out); });
+    const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA,
+                                           0};
+    layout = make<ID3D11InputLayout>(
+      [&](auto** out)
+      { return device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), out); });
     context->VSSetShader(vertexShader.get(), nullptr, 0);
     context->PSSetShader(pixelShader.get(), nullptr, 0);
     context->IASetInputLayout(layout.get());
@@ -189,7 +189,7 @@ TEST_F(UniformBranches, EveryOutcomeDrawsWhatTheShaderAsCompiledDraws)
     int mode;
     int choice;
     float flag;
-    Rgba left;  // x < 32: the varying half of the joined condition holds
+    Rgba left; // x < 32: the varying half of the joined condition holds
     Rgba right;
   };
   const Case cases[] = {

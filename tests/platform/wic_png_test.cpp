@@ -15,8 +15,8 @@
 #include <png.h>
 #include <wincodec.h>
 
-#include "render/ComRef.h"
 #include "d3dgl/testing.h"
+#include "render/ComRef.h"
 
 namespace
 {
@@ -42,14 +42,10 @@ int channels(int colorType)
 {
   switch (colorType)
   {
-  case PNG_COLOR_TYPE_GRAY_ALPHA:
-    return 2;
-  case PNG_COLOR_TYPE_RGB:
-    return 3;
-  case PNG_COLOR_TYPE_RGB_ALPHA:
-    return 4;
-  default:
-    return 1;
+  case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+  case PNG_COLOR_TYPE_RGB: return 3;
+  case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+  default: return 1;
   }
 }
 
@@ -215,8 +211,9 @@ protected:
     const HRESULT created = factory->CreateFormatConverter(converter);
     if (FAILED(created))
       return created;
-    return (*converter)->Initialize(frame, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                    WICBitmapPaletteTypeCustom);
+    return (*converter)
+      ->Initialize(frame, GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
+                   WICBitmapPaletteTypeCustom);
   }
 
   Decoded decode(const fs::path& path)
@@ -248,7 +245,10 @@ struct FormatCase
   std::vector<BYTE> expected;
 };
 
-void PrintTo(const FormatCase& sample, std::ostream* out) { *out << sample.name; }
+void PrintTo(const FormatCase& sample, std::ostream* out)
+{
+  *out << sample.name;
+}
 
 class WicPngFormat : public WicPng, public testing::WithParamInterface<FormatCase>
 {
@@ -322,8 +322,8 @@ PngFixture interlaced()
   fixture.interlaced = true;
   for (png_byte y = 0; y < 3; ++y)
     for (png_byte x = 0; x < 5; ++x)
-      fixture.data.insert(fixture.data.end(), {static_cast<png_byte>(x * 40), static_cast<png_byte>(y * 80),
-                                         static_cast<png_byte>(x + y)});
+      fixture.data.insert(fixture.data.end(),
+                          {static_cast<png_byte>(x * 40), static_cast<png_byte>(y * 80), static_cast<png_byte>(x + y)});
   return fixture;
 }
 
@@ -339,23 +339,24 @@ std::vector<BYTE> interlacedExpected()
 INSTANTIATE_TEST_SUITE_P(
   Formats, WicPngFormat,
   testing::Values(
-    FormatCase{"Palette8WithTransparency", palette8(),
-               {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255}},
+    FormatCase{
+      "Palette8WithTransparency", palette8(), {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 255, 255, 255}},
     FormatCase{"Palette4", palette4(), {70, 80, 90, 255, 10, 20, 30, 255, 40, 50, 60, 255}},
     FormatCase{"Grey8", grey(8, 3, {0, 100, 255}), {0, 0, 0, 255, 100, 100, 100, 255, 255, 255, 255, 255}},
-    FormatCase{"Grey2", grey(2, 4, {0x1B}),
-               {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
+    FormatCase{"Grey2", grey(2, 4, {0x1B}), {0, 0, 0, 255, 85, 85, 85, 255, 170, 170, 170, 255, 255, 255, 255, 255}},
     // 0x00FF rounds to 1, where taking the high byte would give 0.
-    FormatCase{"Grey16", grey(16, 3, bigEndian16({0x0000, 0x00FF, 0xFFFF})),
-               {0, 0, 0, 255, 1, 1, 1, 255, 255, 255, 255, 255}},
-    FormatCase{"GreyAlpha8", image(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, {10, 20, 200, 255}),
-               {10, 10, 10, 20, 200, 200, 200, 255}},
+    FormatCase{
+      "Grey16", grey(16, 3, bigEndian16({0x0000, 0x00FF, 0xFFFF})), {0, 0, 0, 255, 1, 1, 1, 255, 255, 255, 255, 255}},
+    FormatCase{
+      "GreyAlpha8", image(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 2, {10, 20, 200, 255}), {10, 10, 10, 20, 200, 200, 200, 255}},
     FormatCase{"Rgb8", image(PNG_COLOR_TYPE_RGB, 8, 2, {1, 2, 3, 250, 251, 252}), {1, 2, 3, 255, 250, 251, 252, 255}},
     FormatCase{"Rgb16", image(PNG_COLOR_TYPE_RGB, 16, 1, bigEndian16({0xFFFF, 0x0000, 0x8080})), {255, 0, 128, 255}},
     FormatCase{"RgbColourKey", colourKeyed(), {1, 2, 3, 255, 4, 5, 6, 0}},
-    FormatCase{"RgbaStraightAlpha", image(PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, {200, 100, 50, 0, 1, 2, 3, 128}),
+    FormatCase{"RgbaStraightAlpha",
+               image(PNG_COLOR_TYPE_RGB_ALPHA, 8, 2, {200, 100, 50, 0, 1, 2, 3, 128}),
                {200, 100, 50, 0, 1, 2, 3, 128}},
-    FormatCase{"Rgba16", image(PNG_COLOR_TYPE_RGB_ALPHA, 16, 1, bigEndian16({0x1000, 0x2000, 0x3000, 0x8000})),
+    FormatCase{"Rgba16",
+               image(PNG_COLOR_TYPE_RGB_ALPHA, 16, 1, bigEndian16({0x1000, 0x2000, 0x3000, 0x8000})),
                {16, 32, 48, 128}},
     FormatCase{"InterlacedRgb8", interlaced(), interlacedExpected()}),
   [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
@@ -416,7 +417,10 @@ struct Damage
   void (*apply)(std::vector<char>& bytes);
 };
 
-void PrintTo(const Damage& sample, std::ostream* out) { *out << sample.name; }
+void PrintTo(const Damage& sample, std::ostream* out)
+{
+  *out << sample.name;
+}
 
 class WicPngDamaged : public WicPng, public testing::WithParamInterface<Damage>
 {
@@ -490,7 +494,10 @@ struct CopyCase
   std::vector<BYTE> copied; // the buffer afterwards; 0xEE is untouched
 };
 
-void PrintTo(const CopyCase& sample, std::ostream* out) { *out << sample.name; }
+void PrintTo(const CopyCase& sample, std::ostream* out)
+{
+  *out << sample.name;
+}
 
 class WicPngCopy : public WicPng, public testing::WithParamInterface<CopyCase>
 {
@@ -519,20 +526,25 @@ TEST_P(WicPngCopy, ChecksRectangleStrideAndBufferSize)
   EXPECT_EQ(buffer, sample.copied);
 }
 
-std::vector<BYTE> untouched(std::size_t size) { return std::vector<BYTE>(size, 0xEE); }
+std::vector<BYTE> untouched(std::size_t size)
+{
+  return std::vector<BYTE>(size, 0xEE);
+}
 
 INSTANTIATE_TEST_SUITE_P(
   Cases, WicPngCopy,
-  testing::Values(
-    CopyCase{"WholeImage", std::nullopt, 12, 24, S_OK, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
-    CopyCase{"PaddedStrideLastRowShort", std::nullopt, 16, 28, S_OK,
-             {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 0xEE, 0xEE, 0xEE, 0xEE, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
-    CopyCase{"Rectangle", WICRect{1, 1, 2, 1}, 8, 8, S_OK, {16, 17, 18, 19, 20, 21, 22, 23}},
-    CopyCase{"StrideBelowRow", std::nullopt, 11, 64, E_INVALIDARG, untouched(64)},
-    CopyCase{"BufferShort", std::nullopt, 12, 23, E_INVALIDARG, untouched(23)},
-    CopyCase{"RectanglePastEdge", WICRect{2, 0, 2, 1}, 8, 8, E_INVALIDARG, untouched(8)},
-    CopyCase{"RectangleNegative", WICRect{-1, 0, 1, 1}, 4, 4, E_INVALIDARG, untouched(4)},
-    CopyCase{"RectangleEmpty", WICRect{0, 0, 0, 1}, 4, 4, E_INVALIDARG, untouched(4)}),
+  testing::Values(CopyCase{"WholeImage", std::nullopt, 12, 24, S_OK, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                                      12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23}},
+                  CopyCase{"PaddedStrideLastRowShort", std::nullopt, 16, 28, S_OK, {0,    1,    2,  3,  4,  5,    6,
+                                                                                    7,    8,    9,  10, 11, 0xEE, 0xEE,
+                                                                                    0xEE, 0xEE, 12, 13, 14, 15,   16,
+                                                                                    17,   18,   19, 20, 21, 22,   23}},
+                  CopyCase{"Rectangle", WICRect{1, 1, 2, 1}, 8, 8, S_OK, {16, 17, 18, 19, 20, 21, 22, 23}},
+                  CopyCase{"StrideBelowRow", std::nullopt, 11, 64, E_INVALIDARG, untouched(64)},
+                  CopyCase{"BufferShort", std::nullopt, 12, 23, E_INVALIDARG, untouched(23)},
+                  CopyCase{"RectanglePastEdge", WICRect{2, 0, 2, 1}, 8, 8, E_INVALIDARG, untouched(8)},
+                  CopyCase{"RectangleNegative", WICRect{-1, 0, 1, 1}, 4, 4, E_INVALIDARG, untouched(4)},
+                  CopyCase{"RectangleEmpty", WICRect{0, 0, 0, 1}, 4, 4, E_INVALIDARG, untouched(4)}),
   [](const testing::TestParamInfo<CopyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(WicPng, RefusesMisuse)
@@ -555,9 +567,9 @@ TEST_F(WicPng, RefusesMisuse)
   BYTE pixel[4] = {};
   EXPECT_EQ(converter->GetSize(&width, &height), WINCODEC_ERR_NOTINITIALIZED);
   EXPECT_EQ(converter->CopyPixels(nullptr, 4, 4, pixel), WINCODEC_ERR_NOTINITIALIZED);
-  EXPECT_EQ(converter->Initialize(frame.get(), IID_IUnknown, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                  WICBitmapPaletteTypeCustom),
-            WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT);
+  EXPECT_EQ(
+    converter->Initialize(frame.get(), IID_IUnknown, WICBitmapDitherTypeNone, nullptr, 0.0, WICBitmapPaletteTypeCustom),
+    WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT);
   EXPECT_EQ(converter->Initialize(frame.get(), GUID_WICPixelFormat32bppRGBA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                   WICBitmapPaletteTypeCustom),
             S_OK);
@@ -597,7 +609,7 @@ TEST_P(WicPngFault, InjectedFailureSurfacesAndNothingLeaks)
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, WicPngFault,
-                         testing::Values("CreateDecoderFromFilename", "GetFrame", "CreateFormatConverter",
-                                         "Initialize", "GetSize", "CopyPixels"));
+                         testing::Values("CreateDecoderFromFilename", "GetFrame", "CreateFormatConverter", "Initialize",
+                                         "GetSize", "CopyPixels"));
 
 } // namespace

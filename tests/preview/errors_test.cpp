@@ -56,7 +56,9 @@ TEST(PreviewErrors, BadInputsGiveOneLineAndAnExitCode)
     {{"--preset", "Aurora", "--out", out}, "", 2, "unknown preset 'Aurora'"},
     {{"--size", "0x540"}, "", 2, "bad --size '0x540'"},
     {{"--size", "huge"}, "", 2, "bad --size 'huge'"},
-    {{"--out", aFile + "/pictures", "--size", "32x18"}, "", 1,
+    {{"--out", aFile + "/pictures", "--size", "32x18"},
+     "",
+     1,
      "cannot create the output folder '" + aFile + "/pictures'"},
     {{"--video", folder + "/clip.mp4", "--size", "32x18"}, "PATH=/nonexistent", 1, "apt-get install ffmpeg"},
   };

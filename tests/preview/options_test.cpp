@@ -48,10 +48,9 @@ TEST(PreviewOptions, ReadsSizesInEitherCase)
 TEST(PreviewOptions, RejectsBadValuesWithAUsageFailure)
 {
   const std::vector<std::vector<std::string>> cases = {
-    {"--size", "0x10"},    {"--size", "10x"},        {"--size", "9000x10"}, {"--size", "-5x5"},
-    {"--fps", "0"},        {"--fps", "nan"},         {"--fps", "fast"},     {"--seconds", "-1"},
-    {"--start", "-2"},     {"--switch-every", "0"},  {"--bogus"},           {"stray"},
-    {"--out", ""},         {"--audio"},
+    {"--size", "0x10"}, {"--size", "10x"}, {"--size", "9000x10"}, {"--size", "-5x5"}, {"--fps", "0"},
+    {"--fps", "nan"},   {"--fps", "fast"}, {"--seconds", "-1"},   {"--start", "-2"},  {"--switch-every", "0"},
+    {"--bogus"},        {"stray"},         {"--out", ""},         {"--audio"},
   };
   for (const auto& arguments : cases)
   {

@@ -14,9 +14,8 @@ namespace
 using namespace preview_test;
 
 const std::vector<std::string> stillFiles = {
-  "preset-0-pastelllinien.png", "preset-1-resonance.png",   "preset-2-liquid-emblem.png",
-  "preset-3-klangarchiv.png",   "preset-4-lichtgewebe.png", "preset-5-eclipse.png",
-  "preset-6-gravity.png",
+  "preset-0-pastelllinien.png", "preset-1-resonance.png", "preset-2-liquid-emblem.png", "preset-3-klangarchiv.png",
+  "preset-4-lichtgewebe.png",   "preset-5-eclipse.png",   "preset-6-gravity.png",
 };
 
 double meanDifference(const host::Image& a, const host::Image& b)

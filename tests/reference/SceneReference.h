@@ -12,24 +12,24 @@ namespace reference
 // The emblem as uploaded: RGBA8, rows top to bottom, width * 4 bytes per row, straight alpha.
 struct EmblemImage
 {
-    const std::uint8_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
+  const std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
 };
 
 struct Rgb
 {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
 };
 
 struct Rgba
 {
-    float r = 0.0f;
-    float g = 0.0f;
-    float b = 0.0f;
-    float a = 0.0f;
+  float r = 0.0f;
+  float g = 0.0f;
+  float b = 0.0f;
+  float a = 0.0f;
 };
 
 // The emblem sampled at (u, v) as the add-on's sampler does it: bilinear, clamped addressing,

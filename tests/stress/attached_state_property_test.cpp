@@ -3,8 +3,8 @@
 // is the same before and after the frame, no GL error is left behind, and the frame's pixels are
 // those it draws from a clean state, in every preset, in a core and a compatibility profile.
 #include <chrono>
-#include <random>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -44,10 +44,17 @@ struct KodisObjects
     glCreateBuffers(2, buffers);
     for (GLuint buffer : buffers)
       glNamedBufferStorage(buffer, 4096, nullptr, GL_DYNAMIC_STORAGE_BIT);
-    const GLenum targets[GlStateSnapshot::textureTargets] = {
-        GL_TEXTURE_1D, GL_TEXTURE_1D_ARRAY, GL_TEXTURE_2D,     GL_TEXTURE_2D_ARRAY,       GL_TEXTURE_2D_MULTISAMPLE,
-        GL_TEXTURE_2D_MULTISAMPLE_ARRAY,    GL_TEXTURE_3D,     GL_TEXTURE_BUFFER,         GL_TEXTURE_CUBE_MAP,
-        GL_TEXTURE_CUBE_MAP_ARRAY,          GL_TEXTURE_RECTANGLE};
+    const GLenum targets[GlStateSnapshot::textureTargets] = {GL_TEXTURE_1D,
+                                                             GL_TEXTURE_1D_ARRAY,
+                                                             GL_TEXTURE_2D,
+                                                             GL_TEXTURE_2D_ARRAY,
+                                                             GL_TEXTURE_2D_MULTISAMPLE,
+                                                             GL_TEXTURE_2D_MULTISAMPLE_ARRAY,
+                                                             GL_TEXTURE_3D,
+                                                             GL_TEXTURE_BUFFER,
+                                                             GL_TEXTURE_CUBE_MAP,
+                                                             GL_TEXTURE_CUBE_MAP_ARRAY,
+                                                             GL_TEXTURE_RECTANGLE};
     for (int i = 0; i < GlStateSnapshot::textureTargets; ++i)
       glCreateTextures(targets[i], 1, &textures[i]);
     glCreateSamplers(2, samplers);
@@ -91,20 +98,28 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
   auto coin = [&below] { return below(2); };
   auto either = [&coin](GLuint object) { return coin() ? static_cast<int>(object) : 0; };
-  auto oneOf = [&below](std::initializer_list<GLenum> values) {
-    return static_cast<int>(values.begin()[below(static_cast<unsigned>(values.size()))]);
-  };
+  auto oneOf = [&below](std::initializer_list<GLenum> values)
+  { return static_cast<int>(values.begin()[below(static_cast<unsigned>(values.size()))]); };
   auto anyFloat = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
   // Quarter steps keep every float exact through the driver.
   auto quarters = [&below](int low, int high) { return low + below(static_cast<unsigned>(4 * (high - low))) / 4.0f; };
-  const auto framebuffer = [&] {
+  const auto framebuffer = [&]
+  {
     const GLuint framebuffers[] = {kodisFramebuffer, kodisFramebuffer, objects.otherFramebuffer,
                                    objects.incompleteFramebuffer, 0};
     return static_cast<int>(framebuffers[below(5)]);
   };
-  const std::initializer_list<GLenum> blendFactors = {
-      GL_ZERO, GL_ONE, GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR, GL_DST_COLOR, GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
-      GL_DST_ALPHA, GL_CONSTANT_COLOR, GL_ONE_MINUS_CONSTANT_ALPHA, GL_SRC_ALPHA_SATURATE};
+  const std::initializer_list<GLenum> blendFactors = {GL_ZERO,
+                                                      GL_ONE,
+                                                      GL_SRC_COLOR,
+                                                      GL_ONE_MINUS_SRC_COLOR,
+                                                      GL_DST_COLOR,
+                                                      GL_SRC_ALPHA,
+                                                      GL_ONE_MINUS_SRC_ALPHA,
+                                                      GL_DST_ALPHA,
+                                                      GL_CONSTANT_COLOR,
+                                                      GL_ONE_MINUS_CONSTANT_ALPHA,
+                                                      GL_SRC_ALPHA_SATURATE};
   const std::initializer_list<GLenum> equations = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
                                                    GL_MAX};
   const std::initializer_list<GLenum> comparisons = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
@@ -195,7 +210,7 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   state.depth = {coin(), coin(), oneOf(comparisons)};
   state.stencil.test = coin();
   for (GlStateSnapshot::StencilFace* face : {&state.stencil.front, &state.stencil.back})
-    *face = {oneOf(comparisons), below(256),          static_cast<int>(random()), oneOf(stencilOps),
+    *face = {oneOf(comparisons), below(256),        static_cast<int>(random()), oneOf(stencilOps),
              oneOf(stencilOps),  oneOf(stencilOps), static_cast<int>(random())};
 
   if (compatibility)

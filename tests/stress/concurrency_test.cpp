@@ -35,8 +35,12 @@ bool validMode(float mode)
 
 std::vector<float> randomBlock(std::mt19937& random)
 {
-  const float specials[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                            -std::numeric_limits<float>::infinity(), 1e30f, -1e30f, 10.0f};
+  const float specials[] = {std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            1e30f,
+                            -1e30f,
+                            10.0f};
   std::vector<float> block(random() % 6000);
   std::uniform_real_distribution<float> sample(-1.0f, 1.0f);
   for (float& value : block)
@@ -77,76 +81,80 @@ TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)
 
   // A start here always finds a span active (the render thread ends and begins spans under the
   // same lock), so it is a new stream and never an Init.
-  std::thread audio([&] {
-    std::mt19937 random(11);
-    while (running)
+  std::thread audio(
+    [&]
     {
-      if (random() % 8 == 0)
+      std::mt19937 random(11);
+      while (running)
       {
-        const int channels = static_cast<int>(random() % 40) - 4;
-        const int rate = random() % 4 == 0 ? static_cast<int>(random()) : 4000 + static_cast<int>(random() % 400000);
-        std::lock_guard<std::mutex> lock(kodi.lifecycle);
-        if (!host.start(channels, rate, 16))
-          ++failedStarts;
-        ++audioStarts;
+        if (random() % 8 == 0)
+        {
+          const int channels = static_cast<int>(random() % 40) - 4;
+          const int rate = random() % 4 == 0 ? static_cast<int>(random()) : 4000 + static_cast<int>(random() % 400000);
+          std::lock_guard<std::mutex> lock(kodi.lifecycle);
+          if (!host.start(channels, rate, 16))
+            ++failedStarts;
+          ++audioStarts;
+        }
+        const std::vector<float> block = randomBlock(random);
+        host.audioData(random() % 16 == 0 ? nullptr : block.data(), block.size());
+        ++blocks;
       }
-      const std::vector<float> block = randomBlock(random);
-      host.audioData(random() % 16 == 0 ? nullptr : block.data(), block.size());
-      ++blocks;
-    }
-  });
+    });
 
-  std::thread presets([&] {
-    std::mt19937 random(23);
-    while (running)
+  std::thread presets(
+    [&]
     {
-      switch (random() % 9)
+      std::mt19937 random(23);
+      while (running)
       {
-      case 0: {
-        std::lock_guard<std::mutex> lock(kodi.stores);
-        host.loadPreset(static_cast<int>(random() % 13) - 3);
-        break;
+        switch (random() % 9)
+        {
+        case 0:
+        {
+          std::lock_guard<std::mutex> lock(kodi.stores);
+          host.loadPreset(static_cast<int>(random() % 13) - 3);
+          break;
+        }
+        case 1:
+        {
+          std::lock_guard<std::mutex> lock(kodi.stores);
+          host.nextPreset();
+          break;
+        }
+        case 2:
+        {
+          std::lock_guard<std::mutex> lock(kodi.stores);
+          host.prevPreset();
+          break;
+        }
+        case 3:
+        {
+          // Only this thread draws random presets, so those calls never overlap.
+          std::lock_guard<std::mutex> lock(kodi.stores);
+          host.randomPreset();
+          break;
+        }
+        case 4:
+          host.lockPreset();
+          host.isLocked();
+          break;
+        case 5: host.changeSetting("preset", static_cast<int>(random() % 11) - 2); break;
+        case 6:
+        {
+          const char* texts[] = {"4", " 6x", "-1", "12", "", "3.9", "+2", "99999999999999999999", "abc"};
+          host.changeSetting("preset", texts[random() % 9]);
+          break;
+        }
+        case 7: host.changeSetting("other", "5"); break;
+        default: break;
+        }
+        const int active = host.activePreset();
+        if (active < 0 || active > 6)
+          ++badPresets;
+        ++presetCalls;
       }
-      case 1: {
-        std::lock_guard<std::mutex> lock(kodi.stores);
-        host.nextPreset();
-        break;
-      }
-      case 2: {
-        std::lock_guard<std::mutex> lock(kodi.stores);
-        host.prevPreset();
-        break;
-      }
-      case 3: {
-        // Only this thread draws random presets, so those calls never overlap.
-        std::lock_guard<std::mutex> lock(kodi.stores);
-        host.randomPreset();
-        break;
-      }
-      case 4:
-        host.lockPreset();
-        host.isLocked();
-        break;
-      case 5:
-        host.changeSetting("preset", static_cast<int>(random() % 11) - 2);
-        break;
-      case 6: {
-        const char* texts[] = {"4", " 6x", "-1", "12", "", "3.9", "+2", "99999999999999999999", "abc"};
-        host.changeSetting("preset", texts[random() % 9]);
-        break;
-      }
-      case 7:
-        host.changeSetting("other", "5");
-        break;
-      default:
-        break;
-      }
-      const int active = host.activePreset();
-      if (active < 0 || active > 6)
-        ++badPresets;
-      ++presetCalls;
-    }
-  });
+    });
 
   std::mt19937 random(37);
   const Clock::time_point end = Clock::now() + runTime;

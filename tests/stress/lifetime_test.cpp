@@ -80,7 +80,8 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
   const int live = d3dgl::liveObjects();
   const d3dgl::ComCounts com = d3dgl::comCounts();
 
-  auto span = [&harness, live](int round) {
+  auto span = [&harness, live](int round)
+  {
     ASSERT_TRUE(harness.host.start(2, 44100, 16)) << "round " << round;
     harness.host.render();
     harness.host.stop();
@@ -107,7 +108,8 @@ TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
   properties.width = 8;
   properties.height = 8;
 
-  auto load = [&](int round) {
+  auto load = [&](int round)
+  {
     host::KodiHost host(ORVANE_ADDON_DIR);
     EXPECT_EQ(host.create(properties), ADDON_STATUS_OK) << "round " << round;
     host.changeSetting("preset", "3");
@@ -131,7 +133,8 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
   const d3dgl::ComCounts com = d3dgl::comCounts();
   // Each way of failing, twice over on the same instance: the second round must not find
   // anything the first one left.
-  auto failingSpans = [&](const std::string& what, const std::string& addonPath, const InitFault* fault) {
+  auto failingSpans = [&](const std::string& what, const std::string& addonPath, const InitFault* fault)
+  {
     SCOPED_TRACE(what);
     host::KodiHost host(ORVANE_ADDON_DIR);
     host.addonPath = addonPath;

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 inline std::string pngChunk(const char* type, const std::string& data)
 {
   std::string chunk;
-  auto put32 = [&chunk](unsigned long value) {
+  auto put32 = [&chunk](unsigned long value)
+  {
     for (int shift = 24; shift >= 0; shift -= 8)
       chunk += static_cast<char>((value >> shift) & 0xff);
   };
@@ -86,16 +87,16 @@ inline std::vector<BadIcon> badIcons()
   std::ifstream in(std::string(ORVANE_ADDON_DIR) + "/resources/icon.png", std::ios::binary);
   const std::string real{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   return {
-      {"missing", "", false},
-      {"empty", "", true},
-      {"truncated", real.substr(0, real.size() / 3), true},
-      {"header-only", real.substr(0, 40), true},
-      {"not-png", "GIF89a and then some", true},
-      {"zero-width", greyPng(0, 4), true},
-      {"zero-height", greyPng(4, 0), true},
-      {"4097-wide", greyPng(4097, 1), true},
-      {"4097-tall", greyPng(1, 4097), true},
-      {"huge-declared", greyPng(1000000, 1000000, false), true},
+    {"missing", "", false},
+    {"empty", "", true},
+    {"truncated", real.substr(0, real.size() / 3), true},
+    {"header-only", real.substr(0, 40), true},
+    {"not-png", "GIF89a and then some", true},
+    {"zero-width", greyPng(0, 4), true},
+    {"zero-height", greyPng(4, 0), true},
+    {"4097-wide", greyPng(4097, 1), true},
+    {"4097-tall", greyPng(1, 4097), true},
+    {"huge-declared", greyPng(1000000, 1000000, false), true},
   };
 }
 

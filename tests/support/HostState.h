@@ -10,8 +10,8 @@
 #include <d3d11.h>
 #include <d3dcompiler.h>
 
-#include "render/ComRef.h"
 #include "d3dgl/testing.h"
+#include "render/ComRef.h"
 
 namespace hoststate
 {
@@ -48,15 +48,21 @@ struct HostObjects
                nullptr);
     if (!vsCode || !psCode)
       return;
-    const D3D11_INPUT_ELEMENT_DESC element = {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0,
-                                              D3D11_INPUT_PER_VERTEX_DATA, 0};
+    const D3D11_INPUT_ELEMENT_DESC element = {
+      "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     D3D11_BUFFER_DESC buffer = {};
     buffer.ByteWidth = 64;
     buffer.Usage = D3D11_USAGE_DYNAMIC;
     buffer.CPUAccessFlags = D3D11_CPU_ACCESS_WRITE;
     D3D11_BLEND_DESC blend = {};
-    blend.RenderTarget[0] = {TRUE, D3D11_BLEND_BLEND_FACTOR, D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_BLEND_ONE,
-                             D3D11_BLEND_ZERO, D3D11_BLEND_OP_ADD, D3D11_COLOR_WRITE_ENABLE_ALL};
+    blend.RenderTarget[0] = {TRUE,
+                             D3D11_BLEND_BLEND_FACTOR,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_BLEND_ONE,
+                             D3D11_BLEND_ZERO,
+                             D3D11_BLEND_OP_ADD,
+                             D3D11_COLOR_WRITE_ENABLE_ALL};
     D3D11_RASTERIZER_DESC rasterizer = {};
     rasterizer.FillMode = D3D11_FILL_SOLID;
     rasterizer.CullMode = D3D11_CULL_FRONT;
@@ -85,8 +91,7 @@ struct HostObjects
 
     for (std::size_t i = 0; i < 2; ++i)
     {
-      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr,
-                                 vertexShaders[i].put());
+      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShaders[i].put());
       device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShaders[i].put());
       device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(),
                                 inputLayouts[i].put());
@@ -136,7 +141,8 @@ private:
   template <class Visit>
   void forEach(Visit visit) const
   {
-    auto pair = [&visit](const auto& objects) {
+    auto pair = [&visit](const auto& objects)
+    {
       for (const auto& object : objects)
         visit(object.get());
     };
@@ -176,8 +182,8 @@ inline d3dgl::ContextState randomState(std::mt19937& random, const HostObjects& 
     state.offsets[slot] = 4 * (random() % 16);
   }
   const D3D11_PRIMITIVE_TOPOLOGY topologies[] = {
-      D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED, D3D11_PRIMITIVE_TOPOLOGY_POINTLIST,    D3D11_PRIMITIVE_TOPOLOGY_LINELIST,
-      D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP};
+    D3D11_PRIMITIVE_TOPOLOGY_UNDEFINED, D3D11_PRIMITIVE_TOPOLOGY_POINTLIST,    D3D11_PRIMITIVE_TOPOLOGY_LINELIST,
+    D3D11_PRIMITIVE_TOPOLOGY_LINESTRIP, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLELIST, D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP};
   state.topology = topologies[random() % 6];
   for (ID3D11Buffer*& buffer : state.constantBuffers)
     buffer = anyOf(random, objects.constantBuffers);
@@ -190,8 +196,11 @@ inline d3dgl::ContextState randomState(std::mt19937& random, const HostObjects& 
   for (UINT i = 0; i < state.viewportCount; ++i)
   {
     const float minDepth = std::uniform_real_distribution<float>(0.0f, 0.5f)(random);
-    state.viewports[i] = {anyFloat() * 8.0f, anyFloat() * 8.0f, 1.0f + std::abs(anyFloat()) * 8.0f,
-                          1.0f + std::abs(anyFloat()) * 8.0f, minDepth,
+    state.viewports[i] = {anyFloat() * 8.0f,
+                          anyFloat() * 8.0f,
+                          1.0f + std::abs(anyFloat()) * 8.0f,
+                          1.0f + std::abs(anyFloat()) * 8.0f,
+                          minDepth,
                           minDepth + std::uniform_real_distribution<float>(0.0f, 0.5f)(random)};
   }
   state.blendState = anyOf(random, objects.blendStates);

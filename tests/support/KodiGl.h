@@ -51,9 +51,18 @@ public:
     EGLConfig config = EGL_NO_CONFIG_KHR;
     if (framebuffer == Framebuffer::pbuffer)
     {
-      const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                               EGL_RED_SIZE,     8,               EGL_GREEN_SIZE,      8,
-                               EGL_BLUE_SIZE,    8,               EGL_ALPHA_SIZE,      8,
+      const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                               EGL_PBUFFER_BIT,
+                               EGL_RENDERABLE_TYPE,
+                               EGL_OPENGL_BIT,
+                               EGL_RED_SIZE,
+                               8,
+                               EGL_GREEN_SIZE,
+                               8,
+                               EGL_BLUE_SIZE,
+                               8,
+                               EGL_ALPHA_SIZE,
+                               8,
                                EGL_NONE};
       EGLint found = 0;
       if (!eglChooseConfig(display, wanted, &config, 1, &found) || found != 1)
@@ -64,10 +73,15 @@ public:
         throw std::runtime_error("no pbuffer surface");
     }
 
-    const EGLint profileBit = profile == Profile::core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT
-                                                       : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT;
-    const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION, major, EGL_CONTEXT_MINOR_VERSION, minor,
-                              EGL_CONTEXT_OPENGL_PROFILE_MASK, profileBit, EGL_NONE};
+    const EGLint profileBit =
+      profile == Profile::core ? EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT : EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT;
+    const EGLint desktop[] = {EGL_CONTEXT_MAJOR_VERSION,
+                              major,
+                              EGL_CONTEXT_MINOR_VERSION,
+                              minor,
+                              EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                              profileBit,
+                              EGL_NONE};
     const EGLint embedded[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? embedded : desktop);
     if (context == EGL_NO_CONTEXT)

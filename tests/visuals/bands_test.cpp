@@ -107,7 +107,10 @@ struct SineCase
   float bass, mids, treble;
 };
 
-void PrintTo(const SineCase& c, std::ostream* os) { *os << c.frequency << " Hz"; }
+void PrintTo(const SineCase& c, std::ostream* os)
+{
+  *os << c.frequency << " Hz";
+}
 
 class BandsSine : public testing::TestWithParam<SineCase>
 {
@@ -148,7 +151,10 @@ struct CurvePoint
   float tolerance;
 };
 
-void PrintTo(const CurvePoint& p, std::ostream* os) { *os << "rms " << p.rms; }
+void PrintTo(const CurvePoint& p, std::ostream* os)
+{
+  *os << "rms " << p.rms;
+}
 
 class BandsCurve : public testing::TestWithParam<CurvePoint>
 {
@@ -212,7 +218,10 @@ struct CutoffCase
   double lowPass[3];
 };
 
-void PrintTo(const CutoffCase& c, std::ostream* os) { *os << c.sampleRate << " Hz"; }
+void PrintTo(const CutoffCase& c, std::ostream* os)
+{
+  *os << c.sampleRate << " Hz";
+}
 
 class BandsCutoffs : public testing::TestWithParam<CutoffCase>
 {
@@ -249,7 +258,10 @@ struct ResetCase
   int expectedChannels, expectedRate;
 };
 
-void PrintTo(const ResetCase& c, std::ostream* os) { *os << "reset(" << c.channels << ", " << c.sampleRate << ")"; }
+void PrintTo(const ResetCase& c, std::ostream* os)
+{
+  *os << "reset(" << c.channels << ", " << c.sampleRate << ")";
+}
 
 class BandsReset : public testing::TestWithParam<ResetCase>
 {

@@ -50,7 +50,10 @@ struct DeltaCase
   float seconds;
 };
 
-void PrintTo(const DeltaCase& c, std::ostream* os) { *os << c.gap.count() << " ns"; }
+void PrintTo(const DeltaCase& c, std::ostream* os)
+{
+  *os << c.gap.count() << " ns";
+}
 
 class ClampedDelta : public testing::TestWithParam<DeltaCase>
 {
@@ -65,8 +68,8 @@ TEST_P(ClampedDelta, ConvertsAndClamps)
 INSTANTIATE_TEST_SUITE_P(Gaps, ClampedDelta,
                          testing::Values(DeltaCase{-5ms, 0.0f}, DeltaCase{-1000h, 0.0f}, DeltaCase{0ns, 0.0f},
                                          DeltaCase{1ns, 1e-9f}, DeltaCase{16'666'667ns, 0.016666667f},
-                                         DeltaCase{100ms, 0.1f}, DeltaCase{100'000'001ns, 0.1f},
-                                         DeltaCase{2s, 0.1f}, DeltaCase{1000h, 0.1f}));
+                                         DeltaCase{100ms, 0.1f}, DeltaCase{100'000'001ns, 0.1f}, DeltaCase{2s, 0.1f},
+                                         DeltaCase{1000h, 0.1f}));
 
 TEST(SceneState, ZeroDeltaChangesNothing)
 {
@@ -124,7 +127,10 @@ struct RiseCase
   float transient;
 };
 
-void PrintTo(const RiseCase& c, std::ostream* os) { *os << "bass " << c.bassBefore << " -> " << c.bassAfter; }
+void PrintTo(const RiseCase& c, std::ostream* os)
+{
+  *os << "bass " << c.bassBefore << " -> " << c.bassAfter;
+}
 
 class TransientRise : public testing::TestWithParam<RiseCase>
 {

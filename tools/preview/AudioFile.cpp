@@ -10,9 +10,8 @@ namespace preview
 
 AudioFile::AudioFile(const std::string& path)
 {
-  const auto cannot = [&path](const std::string& why) {
-    return Failure(exitFailure, "cannot read audio file '" + path + "': " + why);
-  };
+  const auto cannot = [&path](const std::string& why)
+  { return Failure(exitFailure, "cannot read audio file '" + path + "': " + why); };
   std::error_code error;
   if (!std::filesystem::exists(path, error))
     throw cannot("no such file");

@@ -7,9 +7,8 @@ namespace preview
 
 LabelFont::LabelFont(const std::string& fontFile, int pixelHeight)
 {
-  const auto cannot = [&fontFile] {
-    return Failure(exitFailure, "cannot load the label font '" + fontFile + "' (apt-get install fonts-dejavu-core)");
-  };
+  const auto cannot = [&fontFile]
+  { return Failure(exitFailure, "cannot load the label font '" + fontFile + "' (apt-get install fonts-dejavu-core)"); };
   if (FT_Init_FreeType(&library) != 0)
     throw cannot();
   if (FT_New_Face(library, fontFile.c_str(), 0, &face) != 0 || FT_Set_Pixel_Sizes(face, 0, pixelHeight) != 0)

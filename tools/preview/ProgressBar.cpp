@@ -14,7 +14,7 @@ constexpr int barWidth = 30;
 }
 
 ProgressBar::ProgressBar(std::string label, int total)
-    : label(std::move(label)), total(std::max(total, 1)), enabled(isatty(STDERR_FILENO) == 1)
+  : label(std::move(label)), total(std::max(total, 1)), enabled(isatty(STDERR_FILENO) == 1)
 {
   draw();
 }

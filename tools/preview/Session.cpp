@@ -45,7 +45,7 @@ catch (const std::exception& error)
 } // namespace
 
 Session::Session(const std::string& addonDir, int width, int height, AudioSource& audio)
-    : target(width, height), kodi(loadAddon(addonDir)), audio(audio)
+  : target(width, height), kodi(loadAddon(addonDir)), audio(audio)
 {
   host::InstanceProperties properties;
   properties.device = target.context();

@@ -42,7 +42,7 @@ int renderStills(Session& session, const Options& options)
 
   const int stepsPerPreset = static_cast<int>(settleSeconds / wholeStepSeconds + 0.5);
   ProgressBar progress("rendering", static_cast<int>(warmUpSeconds / wholeStepSeconds + 0.5) +
-                                        stepsPerPreset * static_cast<int>(presets.size()));
+                                      stepsPerPreset * static_cast<int>(presets.size()));
 
   session.begin(options.start, presets.front());
   for (int step = 1; step * wholeStepSeconds <= warmUpSeconds + 1e-9; ++step)

@@ -44,10 +44,10 @@ VideoPipe::VideoPipe(const std::string& outputFile, int width, int height, doubl
   rate.precision(10);
   rate << fps;
   // yuv420p plays everywhere but needs even sides, hence the one-pixel pad where they are odd.
-  std::vector<std::string> arguments = {ffmpeg,        "-loglevel", "error",     "-y",       "-f",         "rawvideo",
-                                        "-pix_fmt",    "rgba",      "-s",        size,       "-r",         rate.str(),
-                                        "-i",          "-",         "-vf",       "pad=ceil(iw/2)*2:ceil(ih/2)*2",
-                                        "-pix_fmt",    "yuv420p",   outputFile};
+  std::vector<std::string> arguments = {
+    ffmpeg,     "-loglevel", "error",   "-y",       "-f", "rawvideo", "-pix_fmt", "rgba",
+    "-s",       size,        "-r",      rate.str(), "-i", "-",        "-vf",      "pad=ceil(iw/2)*2:ceil(ih/2)*2",
+    "-pix_fmt", "yuv420p",   outputFile};
   std::vector<char*> argv;
   for (std::string& argument : arguments)
     argv.push_back(argument.data());

@@ -35,9 +35,8 @@ int run(int argc, const char* const argv[])
     throw Failure(exitUsage, "--start is at or beyond the end of the audio (" + std::to_string(audioSeconds) + " s)");
 
   const auto begun = std::chrono::steady_clock::now();
-  const auto secondsSoFar = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
-  };
+  const auto secondsSoFar = [&]
+  { return std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count(); };
   Session session(options.addonDir.empty() ? ORVANE_ADDON_DIR : options.addonDir, options.width, options.height,
                   *audio);
   if (!options.sequence())

@@ -58,7 +58,7 @@ void entryPointsAndPresets(const std::string& addonDir, smoke::Checks& checks)
   checks.expect(kodi.loadPreset(2) && kodi.activePreset() == 2, "LoadPreset(2) selects preset 2");
   checks.expect(kodi.settings["preset"] == 2, "LoadPreset(2) persists the setting");
   checks.expect(!kodi.log.empty() && kodi.log.back().level == ADDON_LOG_INFO &&
-                    lastLogText(kodi) == "Orvane-Visuals: preset 2 (Liquid Emblem)",
+                  lastLogText(kodi) == "Orvane-Visuals: preset 2 (Liquid Emblem)",
                 "LoadPreset(2) logs \"" + lastLogText(kodi) + "\"");
 
   const size_t logLines = kodi.log.size();
@@ -90,7 +90,8 @@ bool readPngSize(const std::string& path, unsigned& width, unsigned& height)
   unsigned char header[24] = {};
   if (!in.read(reinterpret_cast<char*>(header), sizeof header) || std::memcmp(header + 12, "IHDR", 4) != 0)
     return false;
-  const auto bigEndian = [&](int at) {
+  const auto bigEndian = [&](int at)
+  {
     return (unsigned{header[at]} << 24) | (unsigned{header[at + 1]} << 16) | (unsigned{header[at + 2]} << 8) |
            unsigned{header[at + 3]};
   };
@@ -112,12 +113,12 @@ void emblemDecodes(const std::string& addonDir, smoke::Checks& checks)
   if (comStarted)
     CoUninitialize();
   const std::string failure =
-      image.decoded() ? std::string() : std::string(" (failed at ") + render::stepName(image.failedStep) + ")";
+    image.decoded() ? std::string() : std::string(" (failed at ") + render::stepName(image.failedStep) + ")";
   if (!checks.expect(image.decoded(), "the add-on's decoder reads resources/icon.png through WIC" + failure))
     return;
-  checks.expect(image.width == fileWidth && image.height == fileHeight,
-                "decoded size " + std::to_string(image.width) + "x" + std::to_string(image.height) +
-                    " matches the file header");
+  checks.expect(image.width == fileWidth && image.height == fileHeight, "decoded size " + std::to_string(image.width) +
+                                                                          "x" + std::to_string(image.height) +
+                                                                          " matches the file header");
   size_t opaque = 0;
   for (size_t i = 3; i < image.rgba.size(); i += 4)
     opaque += image.rgba[i] != 0;

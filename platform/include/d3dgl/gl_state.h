@@ -65,8 +65,8 @@ struct GlStateSnapshot
     int polygonOffsetFill;
     float polygonOffsetFactor;
     float polygonOffsetUnits;
-    int scissorTest;    // index 0
-    int scissorBox[4];  // index 0
+    int scissorTest;   // index 0
+    int scissorBox[4]; // index 0
     int rasterizerDiscard;
     int provokingVertex;
     int clipDistance[clipDistances];

@@ -35,7 +35,10 @@ std::atomic<int> uninitializeCalls{0};
 namespace d3dgl
 {
 
-bool comStartedOnThisThread() { return apartment.starts > 0; }
+bool comStartedOnThisThread()
+{
+  return apartment.starts > 0;
+}
 
 ComCounts comCounts()
 {

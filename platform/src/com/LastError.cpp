@@ -8,8 +8,14 @@ thread_local DWORD lastError = 0;
 namespace d3dgl
 {
 
-void setLastError(DWORD error) { lastError = error; }
+void setLastError(DWORD error)
+{
+  lastError = error;
+}
 
 } // namespace d3dgl
 
-DWORD GetLastError() { return lastError; }
+DWORD GetLastError()
+{
+  return lastError;
+}

@@ -10,8 +10,7 @@
 
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int textLength, LPWSTR wide, int wideLength)
 {
-  if (codePage != CP_UTF8 || !text || textLength == 0 || textLength < -1 || wideLength < 0 ||
-      (wideLength > 0 && !wide))
+  if (codePage != CP_UTF8 || !text || textLength == 0 || textLength < -1 || wideLength < 0 || (wideLength > 0 && !wide))
   {
     d3dgl::setLastError(ERROR_INVALID_PARAMETER);
     return 0;

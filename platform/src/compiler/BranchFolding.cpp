@@ -94,8 +94,7 @@ std::uint32_t selectorFor(const UniformCondition& condition, std::uint32_t outco
   if (outcome > 0 && outcome <= condition.caseLiterals.size())
     return condition.caseLiterals[outcome - 1];
   std::uint32_t value = 0;
-  while (std::find(condition.caseLiterals.begin(), condition.caseLiterals.end(), value) !=
-         condition.caseLiterals.end())
+  while (std::find(condition.caseLiterals.begin(), condition.caseLiterals.end(), value) != condition.caseLiterals.end())
     ++value;
   return value;
 }

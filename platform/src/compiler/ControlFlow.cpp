@@ -26,12 +26,8 @@ ControlFlow::ControlFlow(const SpirvModule& module)
     const auto at = static_cast<std::uint32_t>(offset);
     switch (opcodeOf(instruction))
     {
-    case SpvOpFunction:
-      functionStart = blocks.size();
-      break;
-    case SpvOpFunctionEnd:
-      functions.emplace_back(functionStart, blocks.size());
-      break;
+    case SpvOpFunction: functionStart = blocks.size(); break;
+    case SpvOpFunctionEnd: functions.emplace_back(functionStart, blocks.size()); break;
     case SpvOpLabel:
       byLabel[instruction[1]] = blocks.size();
       blocks.emplace_back();
@@ -45,7 +41,8 @@ ControlFlow::ControlFlow(const SpirvModule& module)
       blocks.back().terminator = at;
       blocks.back().exits = {{instruction[2], 1}, {instruction[3], 0}};
       break;
-    case SpvOpSwitch: {
+    case SpvOpSwitch:
+    {
       Block& block = blocks.back();
       block.terminator = at;
       block.exits = {{instruction[2], 0}};
@@ -64,11 +61,8 @@ ControlFlow::ControlFlow(const SpirvModule& module)
     case SpvOpReturnValue:
     case SpvOpKill:
     case SpvOpUnreachable:
-    case SpvOpTerminateInvocation:
-      blocks.back().terminator = at;
-      break;
-    default:
-      break;
+    case SpvOpTerminateInvocation: blocks.back().terminator = at; break;
+    default: break;
     }
   }
 
@@ -90,9 +84,8 @@ ControlFlow::ControlFlow(const SpirvModule& module)
     for (const auto& exit : block.exits)
     {
       const auto target = byLabel.find(exit.first);
-      const auto sameTarget = [&](const std::pair<std::uint32_t, std::uint32_t>& other) {
-        return other.first == exit.first;
-      };
+      const auto sameTarget = [&](const std::pair<std::uint32_t, std::uint32_t>& other)
+      { return other.first == exit.first; };
       if (exit.second == always || target == byLabel.end() || blocks[target->second].predecessors != 1 ||
           std::count_if(block.exits.begin(), block.exits.end(), sameTarget) != 1)
         continue;
@@ -137,7 +130,8 @@ void ControlFlow::findDominators(std::size_t entry, std::size_t end)
         predecessors[successor - entry].push_back(block);
   std::vector<long> dominator(end - entry, -1);
   dominator[0] = static_cast<long>(entry);
-  auto intersect = [&](std::size_t a, std::size_t b) {
+  auto intersect = [&](std::size_t a, std::size_t b)
+  {
     while (a != b)
     {
       while (rank[a - entry] > rank[b - entry])

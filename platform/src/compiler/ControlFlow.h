@@ -30,12 +30,12 @@ public:
 private:
   struct Block
   {
-    std::uint32_t start = 0;      // word offset of its OpLabel
-    std::uint32_t terminator = 0; // word offset of its last instruction
+    std::uint32_t start = 0;                                    // word offset of its OpLabel
+    std::uint32_t terminator = 0;                               // word offset of its last instruction
     std::vector<std::pair<std::uint32_t, std::uint32_t>> exits; // target label, outcome
     std::vector<std::size_t> successors;
     std::size_t predecessors = 0;
-    long dominator = -1; // the immediate one; -1 for an entry or a block never reached
+    long dominator = -1;              // the immediate one; -1 for an entry or a block never reached
     std::vector<Requirement> entered; // what entering it implies, when it has a single way in
   };
 

@@ -59,9 +59,9 @@ HRESULT failWith(const std::string& messages, ID3DBlob** errors)
 } // namespace
 
 extern "C" D3DGL_API HRESULT WINAPI D3DCompile(LPCVOID pSrcData, SIZE_T SrcDataSize, LPCSTR pSourceName,
-                                                 const D3D_SHADER_MACRO* pDefines, ID3DInclude* /*pInclude*/,
-                                                 LPCSTR pEntrypoint, LPCSTR pTarget, UINT /*Flags1*/,
-                                                 UINT /*Flags2*/, ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs)
+                                               const D3D_SHADER_MACRO* pDefines, ID3DInclude* /*pInclude*/,
+                                               LPCSTR pEntrypoint, LPCSTR pTarget, UINT /*Flags1*/, UINT /*Flags2*/,
+                                               ID3DBlob** ppCode, ID3DBlob** ppErrorMsgs)
 {
   if (ppCode)
     *ppCode = nullptr;

@@ -51,9 +51,9 @@ const GlslResult& FoldableShader::variant(const std::vector<std::uint32_t>& outc
 
   GlslResult result;
   // "ProgramVariant" faults stand for a variant the optimizer or translator cannot make.
-  const std::vector<std::uint32_t> folded =
-    shouldFail("ProgramVariant") ? std::vector<std::uint32_t>()
-                                 : foldConditions(prepared, uniformBranches.conditions(), outcomes.data());
+  const std::vector<std::uint32_t> folded = shouldFail("ProgramVariant")
+                                              ? std::vector<std::uint32_t>()
+                                              : foldConditions(prepared, uniformBranches.conditions(), outcomes.data());
   if (folded.empty())
     result.messages = "the optimizer could not fold its branches";
   else

@@ -55,13 +55,15 @@ void routeFragCoord(std::string& glsl)
     return;
 
   const std::string flip = fragCoordFlipUniform;
-  const std::string declarations =
-      "uniform vec2 " + flip + ";\n"
-      "vec4 d3dgl_fragCoord()\n"
-      "{\n"
-      "    return vec4(gl_FragCoord.x, mix(gl_FragCoord.y, " + flip + ".y - gl_FragCoord.y, " + flip + ".x), "
-      "gl_FragCoord.zw);\n"
-      "}\n";
+  const std::string declarations = "uniform vec2 " + flip +
+                                   ";\n"
+                                   "vec4 d3dgl_fragCoord()\n"
+                                   "{\n"
+                                   "    return vec4(gl_FragCoord.x, mix(gl_FragCoord.y, " +
+                                   flip + ".y - gl_FragCoord.y, " + flip +
+                                   ".x), "
+                                   "gl_FragCoord.zw);\n"
+                                   "}\n";
   glsl.insert(afterLeadingDirectives(glsl), declarations);
 }
 

@@ -68,8 +68,7 @@ SpirvModule::SpirvModule(const std::vector<std::uint32_t>& moduleWords) : words(
       if (length == 6)
         sites.push_back(static_cast<std::uint32_t>(offset));
       break;
-    default:
-      break;
+    default: break;
     }
     offset += length;
   }

@@ -85,7 +85,8 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
     return result;
   }
   ContextHandle context(rawContext);
-  auto fail = [&]() {
+  auto fail = [&]()
+  {
     const char* error = spvc_context_get_last_error_string(context.get());
     result.messages = std::string("SPIR-V to GLSL: ") + (error ? error : "failed") + "\n";
     return result;
@@ -95,8 +96,8 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
   spvc_compiler compiler = nullptr;
   spvc_compiler_options options = nullptr;
   if (spvc_context_parse_spirv(context.get(), words.data(), words.size(), &ir) != SPVC_SUCCESS ||
-      spvc_context_create_compiler(context.get(), SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP,
-                                   &compiler) != SPVC_SUCCESS ||
+      spvc_context_create_compiler(context.get(), SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) !=
+        SPVC_SUCCESS ||
       spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS)
     return fail();
   spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, glslVersion);

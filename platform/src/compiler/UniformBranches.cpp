@@ -43,7 +43,7 @@ std::uint32_t bitsOf(float value)
 
 struct UniformBranches::Node
 {
-  SpvOp op = SpvOpNop; // SpvOpConstant for any constant, SpvOpLoad for a read of a uniform block
+  SpvOp op = SpvOpNop;        // SpvOpConstant for any constant, SpvOpLoad for a read of a uniform block
   std::uint32_t extended = 0; // the GLSL.std.450 instruction of an OpExtInst
   Scalar scalar = Scalar::real;
   std::uint32_t components = 1;
@@ -61,28 +61,67 @@ bool componentwise(SpvOp op)
 {
   switch (op)
   {
-  case SpvOpConvertFToS: case SpvOpConvertFToU: case SpvOpConvertSToF: case SpvOpConvertUToF:
-  case SpvOpBitcast: case SpvOpSNegate: case SpvOpFNegate: case SpvOpNot:
-  case SpvOpIAdd: case SpvOpISub: case SpvOpIMul: case SpvOpSDiv: case SpvOpUDiv:
-  case SpvOpSRem: case SpvOpSMod: case SpvOpUMod:
-  case SpvOpFAdd: case SpvOpFSub: case SpvOpFMul: case SpvOpFDiv: case SpvOpFRem: case SpvOpFMod:
+  case SpvOpConvertFToS:
+  case SpvOpConvertFToU:
+  case SpvOpConvertSToF:
+  case SpvOpConvertUToF:
+  case SpvOpBitcast:
+  case SpvOpSNegate:
+  case SpvOpFNegate:
+  case SpvOpNot:
+  case SpvOpIAdd:
+  case SpvOpISub:
+  case SpvOpIMul:
+  case SpvOpSDiv:
+  case SpvOpUDiv:
+  case SpvOpSRem:
+  case SpvOpSMod:
+  case SpvOpUMod:
+  case SpvOpFAdd:
+  case SpvOpFSub:
+  case SpvOpFMul:
+  case SpvOpFDiv:
+  case SpvOpFRem:
+  case SpvOpFMod:
   case SpvOpVectorTimesScalar:
-  case SpvOpBitwiseAnd: case SpvOpBitwiseOr: case SpvOpBitwiseXor:
-  case SpvOpShiftLeftLogical: case SpvOpShiftRightLogical: case SpvOpShiftRightArithmetic:
-  case SpvOpIEqual: case SpvOpINotEqual:
-  case SpvOpUGreaterThan: case SpvOpSGreaterThan: case SpvOpUGreaterThanEqual: case SpvOpSGreaterThanEqual:
-  case SpvOpULessThan: case SpvOpSLessThan: case SpvOpULessThanEqual: case SpvOpSLessThanEqual:
-  case SpvOpFOrdEqual: case SpvOpFUnordEqual: case SpvOpFOrdNotEqual: case SpvOpFUnordNotEqual:
-  case SpvOpFOrdLessThan: case SpvOpFUnordLessThan: case SpvOpFOrdGreaterThan: case SpvOpFUnordGreaterThan:
-  case SpvOpFOrdLessThanEqual: case SpvOpFUnordLessThanEqual:
-  case SpvOpFOrdGreaterThanEqual: case SpvOpFUnordGreaterThanEqual:
-  case SpvOpIsNan: case SpvOpIsInf:
-  case SpvOpLogicalEqual: case SpvOpLogicalNotEqual: case SpvOpLogicalOr: case SpvOpLogicalAnd:
-  case SpvOpLogicalNot: case SpvOpSelect:
-  case SpvOpExtInst:
-    return true;
-  default:
-    return false;
+  case SpvOpBitwiseAnd:
+  case SpvOpBitwiseOr:
+  case SpvOpBitwiseXor:
+  case SpvOpShiftLeftLogical:
+  case SpvOpShiftRightLogical:
+  case SpvOpShiftRightArithmetic:
+  case SpvOpIEqual:
+  case SpvOpINotEqual:
+  case SpvOpUGreaterThan:
+  case SpvOpSGreaterThan:
+  case SpvOpUGreaterThanEqual:
+  case SpvOpSGreaterThanEqual:
+  case SpvOpULessThan:
+  case SpvOpSLessThan:
+  case SpvOpULessThanEqual:
+  case SpvOpSLessThanEqual:
+  case SpvOpFOrdEqual:
+  case SpvOpFUnordEqual:
+  case SpvOpFOrdNotEqual:
+  case SpvOpFUnordNotEqual:
+  case SpvOpFOrdLessThan:
+  case SpvOpFUnordLessThan:
+  case SpvOpFOrdGreaterThan:
+  case SpvOpFUnordGreaterThan:
+  case SpvOpFOrdLessThanEqual:
+  case SpvOpFUnordLessThanEqual:
+  case SpvOpFOrdGreaterThanEqual:
+  case SpvOpFUnordGreaterThanEqual:
+  case SpvOpIsNan:
+  case SpvOpIsInf:
+  case SpvOpLogicalEqual:
+  case SpvOpLogicalNotEqual:
+  case SpvOpLogicalOr:
+  case SpvOpLogicalAnd:
+  case SpvOpLogicalNot:
+  case SpvOpSelect:
+  case SpvOpExtInst: return true;
+  default: return false;
   }
 }
 
@@ -90,15 +129,28 @@ bool supportedExtended(std::uint32_t instruction)
 {
   switch (instruction)
   {
-  case GLSLstd450Round: case GLSLstd450RoundEven: case GLSLstd450Trunc: case GLSLstd450FAbs:
-  case GLSLstd450SAbs: case GLSLstd450FSign: case GLSLstd450SSign: case GLSLstd450Floor:
-  case GLSLstd450Ceil: case GLSLstd450Fract: case GLSLstd450FMin: case GLSLstd450UMin:
-  case GLSLstd450SMin: case GLSLstd450FMax: case GLSLstd450UMax: case GLSLstd450SMax:
-  case GLSLstd450FClamp: case GLSLstd450UClamp: case GLSLstd450SClamp: case GLSLstd450FMix:
-  case GLSLstd450Step:
-    return true;
-  default:
-    return false;
+  case GLSLstd450Round:
+  case GLSLstd450RoundEven:
+  case GLSLstd450Trunc:
+  case GLSLstd450FAbs:
+  case GLSLstd450SAbs:
+  case GLSLstd450FSign:
+  case GLSLstd450SSign:
+  case GLSLstd450Floor:
+  case GLSLstd450Ceil:
+  case GLSLstd450Fract:
+  case GLSLstd450FMin:
+  case GLSLstd450UMin:
+  case GLSLstd450SMin:
+  case GLSLstd450FMax:
+  case GLSLstd450UMax:
+  case GLSLstd450SMax:
+  case GLSLstd450FClamp:
+  case GLSLstd450UClamp:
+  case GLSLstd450SClamp:
+  case GLSLstd450FMix:
+  case GLSLstd450Step: return true;
+  default: return false;
   }
 }
 
@@ -210,10 +262,8 @@ bool applyScalar(const Node& node, const std::uint32_t* x, std::uint32_t& r)
   case SpvOpLogicalAnd: r = x[0] & x[1]; return true;
   case SpvOpLogicalNot: r = x[0] ^ 1u; return true;
   case SpvOpSelect: r = x[0] ? x[1] : x[2]; return true;
-  case SpvOpExtInst:
-    break;
-  default:
-    return false;
+  case SpvOpExtInst: break;
+  default: return false;
   }
 
   switch (node.extended)
@@ -293,9 +343,7 @@ bool Builder::shapeOf(std::uint32_t typeId, Scalar& scalar, std::uint32_t& compo
   switch (opcodeOf(type))
   {
   case SpvOpTypeBool: scalar = Scalar::boolean; return true;
-  case SpvOpTypeInt:
-    scalar = type[3] ? Scalar::sint : Scalar::uint;
-    return lengthOf(type) == 4 && type[2] == 32;
+  case SpvOpTypeInt: scalar = type[3] ? Scalar::sint : Scalar::uint; return lengthOf(type) == 4 && type[2] == 32;
   case SpvOpTypeFloat: scalar = Scalar::real; return lengthOf(type) == 3 && type[2] == 32;
   default: return false;
   }
@@ -335,7 +383,8 @@ bool Builder::locate(std::uint32_t pointer, std::uint32_t& binding, std::uint32_
       return false;
     switch (opcodeOf(container))
     {
-    case SpvOpTypeStruct: {
+    case SpvOpTypeStruct:
+    {
       const auto member = module.memberOffsets.find({type, index});
       if (index >= lengthOf(container) - 2 || member == module.memberOffsets.end())
         return false;
@@ -343,7 +392,8 @@ bool Builder::locate(std::uint32_t pointer, std::uint32_t& binding, std::uint32_
       type = container[2 + index];
       break;
     }
-    case SpvOpTypeArray: {
+    case SpvOpTypeArray:
+    {
       std::uint32_t count = 0;
       const auto stride = module.arrayStrides.find(type);
       if (!module.integerConstant(container[3], count) || index >= count || stride == module.arrayStrides.end())
@@ -352,7 +402,8 @@ bool Builder::locate(std::uint32_t pointer, std::uint32_t& binding, std::uint32_
       type = container[2];
       break;
     }
-    case SpvOpTypeVector: {
+    case SpvOpTypeVector:
+    {
       Scalar scalar;
       std::uint32_t components = 0;
       if (index >= container[3] || !shapeOf(container[2], scalar, components))
@@ -361,8 +412,7 @@ bool Builder::locate(std::uint32_t pointer, std::uint32_t& binding, std::uint32_
       type = container[2];
       break;
     }
-    default:
-      return false;
+    default: return false;
     }
   }
   return true;
@@ -421,7 +471,8 @@ long Builder::make(std::uint32_t id, int depth)
     node.op = SpvOpConstant;
     node.constant.known = true;
     return add(node, false);
-  case SpvOpLoad: {
+  case SpvOpLoad:
+  {
     std::uint32_t type = 0;
     if (length < 4 || !locate(instruction[3], node.literals[0], node.literals[1], type, depth) ||
         type != instruction[1])
@@ -429,10 +480,8 @@ long Builder::make(std::uint32_t id, int depth)
     node.op = SpvOpLoad;
     return add(node, true);
   }
-  case SpvOpCopyObject:
-    return length == 4 ? build(instruction[3], depth + 1) : -1;
-  default:
-    break;
+  case SpvOpCopyObject: return length == 4 ? build(instruction[3], depth + 1) : -1;
+  default: break;
   }
 
   // Operations: the ids they read and the literals they carry.
@@ -464,8 +513,7 @@ long Builder::make(std::uint32_t id, int depth)
   case SpvOpCompositeConstruct:
   case SpvOpDot:
   case SpvOpAny:
-  case SpvOpAll:
-    break;
+  case SpvOpAll: break;
   default:
     if (!componentwise(op))
       return -1;
@@ -638,10 +686,9 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
       continue;
     switch (node.op)
     {
-    case SpvOpConstant:
-      out = node.constant;
-      continue;
-    case SpvOpLoad: {
+    case SpvOpConstant: out = node.constant; continue;
+    case SpvOpLoad:
+    {
       const std::uint32_t binding = node.literals[0];
       const std::size_t offset = node.literals[1];
       const std::size_t bytes = node.components * sizeof(std::uint32_t);
@@ -654,9 +701,7 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
           out.bits[i] = fromBool(out.bits[i] != 0);
       continue;
     }
-    case SpvOpCompositeExtract:
-      out.bits[0] = operand(0).bits[node.literals[0]];
-      continue;
+    case SpvOpCompositeExtract: out.bits[0] = operand(0).bits[node.literals[0]]; continue;
     case SpvOpVectorShuffle:
       for (std::uint32_t i = 0; i < node.components; ++i)
       {
@@ -667,14 +712,16 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
           out.bits[i] = pick < width(0) ? operand(0).bits[pick] : operand(1).bits[pick - width(0)];
       }
       continue;
-    case SpvOpCompositeConstruct: {
+    case SpvOpCompositeConstruct:
+    {
       std::uint32_t i = 0;
       for (std::uint32_t k = 0; k < node.operandCount; ++k)
         for (std::uint32_t c = 0; c < width(k); ++c)
           out.bits[i++] = operand(k).bits[c];
       continue;
     }
-    case SpvOpDot: {
+    case SpvOpDot:
+    {
       float sum = 0.0f;
       for (std::uint32_t c = 0; c < width(0); ++c)
         sum += asFloat(operand(0).bits[c]) * asFloat(operand(1).bits[c]);
@@ -682,7 +729,8 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
       continue;
     }
     case SpvOpAny:
-    case SpvOpAll: {
+    case SpvOpAll:
+    {
       bool any = false;
       bool all = true;
       for (std::uint32_t c = 0; c < width(0); ++c)
@@ -693,8 +741,7 @@ bool UniformBranches::evaluate(const ConstantBytes* buffers, std::size_t bufferC
       out.bits[0] = fromBool(node.op == SpvOpAny ? any : all);
       continue;
     }
-    default:
-      break;
+    default: break;
     }
     // Componentwise: a scalar operand (the scalar of OpVectorTimesScalar, a scalar condition)
     // serves every component.

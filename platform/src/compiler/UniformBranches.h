@@ -45,9 +45,9 @@ enum class ConditionKind
 struct UniformCondition
 {
   ConditionKind kind = ConditionKind::branch;
-  std::uint32_t instruction = 0; // word offset of the branch, select or switch in the module
-  std::uint32_t valueType = 0;   // id of the condition's type (bool, or the selector's integer type)
-  std::uint32_t node = 0;        // the evaluator's node for the condition
+  std::uint32_t instruction = 0;           // word offset of the branch, select or switch in the module
+  std::uint32_t valueType = 0;             // id of the condition's type (bool, or the selector's integer type)
+  std::uint32_t node = 0;                  // the evaluator's node for the condition
   std::vector<std::uint32_t> caseLiterals; // OpSwitch only, in the order of its cases
   std::vector<Guard> guards;
 };

@@ -38,7 +38,7 @@ private:
 
   const D3D11_BUFFER_DESC desc;
   GLuint name = 0;
-  std::unique_ptr<BufferRing> ring; // dynamic buffers
+  std::unique_ptr<BufferRing> ring;   // dynamic buffers
   unsigned char* slotBytes = nullptr; // the ring's mapping while the buffer is mapped
   std::vector<unsigned char> stagingBytes;
   // The contents of a constant buffer in processor memory: draws read branch conditions from here.

@@ -1,13 +1,13 @@
 #include "d3d11/Device.h"
 
 #include "compiler/ShaderCode.h"
-#include "d3dgl/attach.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Shaders.h"
 #include "d3d11/States.h"
 #include "d3d11/Texture2D.h"
 #include "d3d11/Views.h"
+#include "d3dgl/attach.h"
 
 namespace d3dgl
 {
@@ -81,7 +81,10 @@ Device::~Device()
   glDeleteSamplers(2, samplers);
 }
 
-ULONG Device::AddRef() { return ++sharedRefs; }
+ULONG Device::AddRef()
+{
+  return ++sharedRefs;
+}
 
 ULONG Device::Release()
 {
@@ -336,11 +339,11 @@ bool chooseFeatureLevel(const D3D_FEATURE_LEVEL* requested, UINT count, D3D_FEAT
 }
 } // namespace
 
-extern "C" D3DGL_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType,
-                                                        HMODULE, UINT, const D3D_FEATURE_LEVEL* pFeatureLevels,
-                                                        UINT FeatureLevels, UINT SDKVersion, ID3D11Device** ppDevice,
-                                                        D3D_FEATURE_LEVEL* pFeatureLevel,
-                                                        ID3D11DeviceContext** ppImmediateContext)
+extern "C" D3DGL_API HRESULT WINAPI D3D11CreateDevice(IDXGIAdapter* pAdapter, D3D_DRIVER_TYPE DriverType, HMODULE, UINT,
+                                                      const D3D_FEATURE_LEVEL* pFeatureLevels, UINT FeatureLevels,
+                                                      UINT SDKVersion, ID3D11Device** ppDevice,
+                                                      D3D_FEATURE_LEVEL* pFeatureLevel,
+                                                      ID3D11DeviceContext** ppImmediateContext)
 {
   if (ppDevice)
     *ppDevice = nullptr;

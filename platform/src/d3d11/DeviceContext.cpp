@@ -37,8 +37,14 @@ void getSlots(const std::array<ComRef<T>, N>& slots, UINT start, UINT count, T**
 
 DeviceContext::DeviceContext(Device& owner) : ComObject("ID3D11DeviceContext"), device(owner) {}
 
-ULONG DeviceContext::AddRef() { return device.AddRef(); }
-ULONG DeviceContext::Release() { return device.Release(); }
+ULONG DeviceContext::AddRef()
+{
+  return device.AddRef();
+}
+ULONG DeviceContext::Release()
+{
+  return device.Release();
+}
 
 bool DeviceContext::answers(REFIID iid) const
 {
@@ -150,8 +156,8 @@ void DeviceContext::IASetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Bu
   }
 }
 
-void DeviceContext::IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer** ppVertexBuffers,
-                                       UINT* pStrides, UINT* pOffsets)
+void DeviceContext::IAGetVertexBuffers(UINT StartSlot, UINT NumBuffers, ID3D11Buffer** ppVertexBuffers, UINT* pStrides,
+                                       UINT* pOffsets)
 {
   journal("IAGetVertexBuffers");
   getSlots(state.vertexBuffers, StartSlot, NumBuffers, ppVertexBuffers);

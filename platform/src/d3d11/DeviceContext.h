@@ -71,8 +71,7 @@ public:
                                             ID3D11DepthStencilView* pDepthStencilView) override;
   void STDMETHODCALLTYPE OMSetBlendState(ID3D11BlendState* pBlendState, const FLOAT BlendFactor[4],
                                          UINT SampleMask) override;
-  void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState,
-                                                UINT StencilRef) override;
+  void STDMETHODCALLTYPE OMSetDepthStencilState(ID3D11DepthStencilState* pDepthStencilState, UINT StencilRef) override;
   void STDMETHODCALLTYPE RSSetState(ID3D11RasterizerState* pRasterizerState) override;
   void STDMETHODCALLTYPE RSSetViewports(UINT NumViewports, const D3D11_VIEWPORT* pViewports) override;
   void STDMETHODCALLTYPE CopyResource(ID3D11Resource* pDstResource, ID3D11Resource* pSrcResource) override;

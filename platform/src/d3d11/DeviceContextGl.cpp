@@ -118,8 +118,7 @@ void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)
   const HostStateScope hostState(device);
   if (!prepareDraw())
     return;
-  glDrawArrays(glTopology(state.topology), static_cast<GLint>(StartVertexLocation),
-               static_cast<GLsizei>(VertexCount));
+  glDrawArrays(glTopology(state.topology), static_cast<GLint>(StartVertexLocation), static_cast<GLsizei>(VertexCount));
 }
 
 HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MAP MapType, UINT,
@@ -138,8 +137,7 @@ HRESULT DeviceContext::Map(ID3D11Resource* pResource, UINT Subresource, D3D11_MA
     return static_cast<Buffer*>(pResource)->map(MapType, *pMappedResource);
   case D3D11_RESOURCE_DIMENSION_TEXTURE2D:
     return static_cast<Texture2D*>(pResource)->map(Subresource, MapType, *pMappedResource);
-  default:
-    return E_INVALIDARG;
+  default: return E_INVALIDARG;
   }
 }
 
@@ -154,11 +152,8 @@ void DeviceContext::Unmap(ID3D11Resource* pResource, UINT Subresource)
     if (Subresource == 0)
       static_cast<Buffer*>(pResource)->unmap();
     break;
-  case D3D11_RESOURCE_DIMENSION_TEXTURE2D:
-    static_cast<Texture2D*>(pResource)->unmap(Subresource);
-    break;
-  default:
-    break;
+  case D3D11_RESOURCE_DIMENSION_TEXTURE2D: static_cast<Texture2D*>(pResource)->unmap(Subresource); break;
+  default: break;
   }
 }
 

@@ -57,8 +57,8 @@ void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPOR
   // origin GL's rows are Direct3D's; a bottom-up target takes the lower-left origin and the
   // viewport mirrored in its height, and the pixel program counts its rows back from the top.
   glClipControl(target.bottomUp ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
-  const float windowY = target.bottomUp ? static_cast<float>(target.height) - viewport.TopLeftY - viewport.Height
-                                        : viewport.TopLeftY;
+  const float windowY =
+    target.bottomUp ? static_cast<float>(target.height) - viewport.TopLeftY - viewport.Height : viewport.TopLeftY;
   glViewportIndexedf(0, viewport.TopLeftX, windowY, viewport.Width, viewport.Height);
   glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
   glProgramUniform2f(program, glGetUniformLocation(program, fragCoordFlipUniform), target.bottomUp ? 1.0f : 0.0f,

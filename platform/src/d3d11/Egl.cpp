@@ -21,7 +21,10 @@ constexpr const char* functionNames[] = {D3DGL_EGL_FUNCTIONS(D3DGL_EGL_FUNCTION_
 std::mutex lock;
 bool loaded = false; // the library is held and the functions taken from it
 
-GlEntryPoint lookUpGl(const char* function) { return eglGetProcAddress(function); }
+GlEntryPoint lookUpGl(const char* function)
+{
+  return eglGetProcAddress(function);
+}
 } // namespace
 
 bool loadEgl(Opening opening, std::string& why)
@@ -53,6 +56,9 @@ bool loadEgl(Opening opening, std::string& why)
   return true;
 }
 
-GlLoader eglLoader() { return {"eglGetProcAddress", lookUpGl}; }
+GlLoader eglLoader()
+{
+  return {"eglGetProcAddress", lookUpGl};
+}
 
 } // namespace d3dgl

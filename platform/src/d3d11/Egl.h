@@ -16,17 +16,17 @@
 namespace d3dgl
 {
 
-#define D3DGL_EGL_FUNCTIONS(X) \
-  X(PFNEGLBINDAPIPROC, eglBindAPI) \
-  X(PFNEGLCREATECONTEXTPROC, eglCreateContext) \
-  X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext) \
-  X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext) \
-  X(PFNEGLGETCURRENTDISPLAYPROC, eglGetCurrentDisplay) \
-  X(PFNEGLGETCURRENTSURFACEPROC, eglGetCurrentSurface) \
-  X(PFNEGLGETPLATFORMDISPLAYPROC, eglGetPlatformDisplay) \
-  X(PFNEGLGETPROCADDRESSPROC, eglGetProcAddress) \
-  X(PFNEGLINITIALIZEPROC, eglInitialize) \
-  X(PFNEGLMAKECURRENTPROC, eglMakeCurrent) \
+#define D3DGL_EGL_FUNCTIONS(X)                                                                                         \
+  X(PFNEGLBINDAPIPROC, eglBindAPI)                                                                                     \
+  X(PFNEGLCREATECONTEXTPROC, eglCreateContext)                                                                         \
+  X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext)                                                                       \
+  X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext)                                                                 \
+  X(PFNEGLGETCURRENTDISPLAYPROC, eglGetCurrentDisplay)                                                                 \
+  X(PFNEGLGETCURRENTSURFACEPROC, eglGetCurrentSurface)                                                                 \
+  X(PFNEGLGETPLATFORMDISPLAYPROC, eglGetPlatformDisplay)                                                               \
+  X(PFNEGLGETPROCADDRESSPROC, eglGetProcAddress)                                                                       \
+  X(PFNEGLINITIALIZEPROC, eglInitialize)                                                                               \
+  X(PFNEGLMAKECURRENTPROC, eglMakeCurrent)                                                                             \
   X(PFNEGLQUERYSURFACEPROC, eglQuerySurface)
 
 #define D3DGL_DECLARE_EGL_FUNCTION(Type, name) extern Type name;

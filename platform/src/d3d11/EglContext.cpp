@@ -16,11 +16,14 @@ EGLDisplay sharedDisplay()
 {
   static std::once_flag once;
   static EGLDisplay display = EGL_NO_DISPLAY;
-  std::call_once(once, [] {
-    EGLDisplay candidate = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (candidate != EGL_NO_DISPLAY && eglInitialize(candidate, nullptr, nullptr))
-      display = candidate;
-  });
+  std::call_once(once,
+                 []
+                 {
+                   EGLDisplay candidate =
+                     eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+                   if (candidate != EGL_NO_DISPLAY && eglInitialize(candidate, nullptr, nullptr))
+                     display = candidate;
+                 });
   return display;
 }
 
@@ -57,10 +60,9 @@ bool EglContext::create()
   display = sharedDisplay();
   if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
     return false;
-  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 4,
-                               EGL_CONTEXT_MINOR_VERSION, 5,
-                               EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                               EGL_NONE};
+  const EGLint attributes[] = {
+    EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+    EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
   context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
   if (context == EGL_NO_CONTEXT)
     return false;

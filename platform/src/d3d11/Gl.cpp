@@ -38,16 +38,21 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why)
       return false;
     }
   }
-  std::call_once(filling, [&found] {
-    std::size_t next = 0;
+  std::call_once(filling,
+                 [&found]
+                 {
+                   std::size_t next = 0;
 #define D3DGL_FILL_GL_FUNCTION(Type, name) name = reinterpret_cast<Type>(found[next++]);
-    D3DGL_GL_FUNCTIONS(D3DGL_FILL_GL_FUNCTION)
+                   D3DGL_GL_FUNCTIONS(D3DGL_FILL_GL_FUNCTION)
 #undef D3DGL_FILL_GL_FUNCTION
-    filled = true;
-  });
+                   filled = true;
+                 });
   return true;
 }
 
-bool glFunctionsLoaded() { return filled; }
+bool glFunctionsLoaded()
+{
+  return filled;
+}
 
 } // namespace d3dgl

@@ -27,17 +27,17 @@ struct TextureTarget
   GLenum binding;
 };
 constexpr TextureTarget targets[GlStateSnapshot::textureTargets] = {
-    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
-    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY},
-    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
-    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY},
-    {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE},
-    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY},
-    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
-    {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER},
-    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
-    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
-    {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
+  {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
+  {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY},
+  {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
+  {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY},
+  {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE},
+  {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY},
+  {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
+  {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER},
+  {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
+  {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
+  {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
 };
 
 // Each pixel-store parameter, by its name for read-back (pack) and for upload (unpack).
@@ -48,14 +48,14 @@ struct PixelStoreParameter
   int GlStateSnapshot::PixelStore::*field;
 };
 constexpr PixelStoreParameter pixelStoreParameters[] = {
-    {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, &GlStateSnapshot::PixelStore::alignment},
-    {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, &GlStateSnapshot::PixelStore::rowLength},
-    {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, &GlStateSnapshot::PixelStore::imageHeight},
-    {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, &GlStateSnapshot::PixelStore::skipPixels},
-    {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, &GlStateSnapshot::PixelStore::skipRows},
-    {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, &GlStateSnapshot::PixelStore::skipImages},
-    {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, &GlStateSnapshot::PixelStore::swapBytes},
-    {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, &GlStateSnapshot::PixelStore::lsbFirst},
+  {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, &GlStateSnapshot::PixelStore::alignment},
+  {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, &GlStateSnapshot::PixelStore::rowLength},
+  {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, &GlStateSnapshot::PixelStore::imageHeight},
+  {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, &GlStateSnapshot::PixelStore::skipPixels},
+  {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, &GlStateSnapshot::PixelStore::skipRows},
+  {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, &GlStateSnapshot::PixelStore::skipImages},
+  {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, &GlStateSnapshot::PixelStore::swapBytes},
+  {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, &GlStateSnapshot::PixelStore::lsbFirst},
 };
 
 int integer(GLenum name)
@@ -81,8 +81,14 @@ int mask(GLenum name)
   return static_cast<int>(static_cast<std::uint32_t>(value));
 }
 
-int enabled(GLenum capability) { return glIsEnabled(capability); }
-int enabled(GLenum capability, GLuint index) { return glIsEnabledi(capability, index); }
+int enabled(GLenum capability)
+{
+  return glIsEnabled(capability);
+}
+int enabled(GLenum capability, GLuint index)
+{
+  return glIsEnabledi(capability, index);
+}
 
 template <class Value>
 bool same(const Value& a, const Value& b)
@@ -355,8 +361,7 @@ void GlStateSnapshot::restore() const
   updateEnabled(GL_MULTISAMPLE, multisample.multisample, now.multisample.multisample);
   updateEnabled(GL_SAMPLE_MASK, multisample.sampleMask, now.multisample.sampleMask);
   updateEnabled(GL_SAMPLE_COVERAGE, multisample.sampleCoverage, now.multisample.sampleCoverage);
-  updateEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, multisample.sampleAlphaToCoverage,
-                now.multisample.sampleAlphaToCoverage);
+  updateEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, multisample.sampleAlphaToCoverage, now.multisample.sampleAlphaToCoverage);
   updateEnabled(GL_SAMPLE_ALPHA_TO_ONE, multisample.sampleAlphaToOne, now.multisample.sampleAlphaToOne);
 
   const Output& was = now.output;
@@ -391,8 +396,7 @@ void GlStateSnapshot::restore() const
   if (compatibilityProfile())
   {
     updateEnabled(compatibility::alphaTest, this->compatibility.alphaTest, now.compatibility.alphaTest);
-    updateEnabled(compatibility::polygonStipple, this->compatibility.polygonStipple,
-                  now.compatibility.polygonStipple);
+    updateEnabled(compatibility::polygonStipple, this->compatibility.polygonStipple, now.compatibility.polygonStipple);
     if (this->compatibility.clampFragmentColor != now.compatibility.clampFragmentColor)
       glClampColor(compatibility::clampFragmentColor, static_cast<GLenum>(this->compatibility.clampFragmentColor));
   }

@@ -75,7 +75,10 @@ bool load(std::string& why)
   return true;
 }
 
-bool contextIsCurrent() { return functions.getCurrentContext() != nullptr; }
+bool contextIsCurrent()
+{
+  return functions.getCurrentContext() != nullptr;
+}
 
 int currentDrawableHeight()
 {
@@ -88,6 +91,9 @@ int currentDrawableHeight()
   return static_cast<int>(height);
 }
 
-GlLoader loader() { return {"glXGetProcAddressARB", lookUpGl}; }
+GlLoader loader()
+{
+  return {"glXGetProcAddressARB", lookUpGl};
+}
 
 } // namespace d3dgl::glx

@@ -31,6 +31,9 @@ RuntimeLibrary::~RuntimeLibrary()
     dlclose(handle);
 }
 
-void* RuntimeLibrary::symbol(const char* name) const { return dlsym(handle, name); }
+void* RuntimeLibrary::symbol(const char* name) const
+{
+  return dlsym(handle, name);
+}
 
 } // namespace d3dgl

@@ -22,8 +22,7 @@ GLuint compileGlShader(const ShaderCode& code)
   return 0;
 }
 
-VertexShader::VertexShader(Device& owner, GLuint glShader)
-  : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
+VertexShader::VertexShader(Device& owner, GLuint glShader) : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
 {
 }
 
@@ -107,10 +106,12 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
   std::vector<std::pair<const ShaderInput*, UINT>> matches;
   for (const ShaderInput& input : code.inputs)
   {
-    const auto found = std::find_if(elements, elements + count, [&](const D3D11_INPUT_ELEMENT_DESC& element) {
-      return element.SemanticIndex == input.semanticIndex &&
-             strcasecmp(element.SemanticName, input.semanticName.c_str()) == 0;
-    });
+    const auto found = std::find_if(elements, elements + count,
+                                    [&](const D3D11_INPUT_ELEMENT_DESC& element)
+                                    {
+                                      return element.SemanticIndex == input.semanticIndex &&
+                                             strcasecmp(element.SemanticName, input.semanticName.c_str()) == 0;
+                                    });
     if (found == elements + count)
       return E_INVALIDARG;
     matches.emplace_back(&input, static_cast<UINT>(found - elements));

@@ -54,8 +54,8 @@ class InputLayout final : public DeviceChild<ID3D11InputLayout>
 public:
   // Matches the elements to the vertex inputs of `code` by semantic; E_INVALIDARG when an input
   // has no element or an element is malformed.
-  static HRESULT create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count,
-                        const ShaderCode& code, InputLayout** layout);
+  static HRESULT create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const ShaderCode& code,
+                        InputLayout** layout);
   ~InputLayout() override;
 
   GLuint vertexArray() const { return name; }

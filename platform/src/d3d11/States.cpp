@@ -84,7 +84,10 @@ GLenum glBlend(D3D11_BLEND blend)
   }
 }
 
-bool validBlendOp(D3D11_BLEND_OP op) { return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX; }
+bool validBlendOp(D3D11_BLEND_OP op)
+{
+  return op >= D3D11_BLEND_OP_ADD && op <= D3D11_BLEND_OP_MAX;
+}
 
 GLenum glBlendOp(D3D11_BLEND_OP op)
 {
@@ -214,7 +217,10 @@ BlendState::BlendState(Device& owner, const D3D11_BLEND_DESC& blendDesc)
 {
 }
 
-bool BlendState::answers(REFIID iid) const { return iid == IID_ID3D11BlendState || iid == IID_ID3D11DeviceChild; }
+bool BlendState::answers(REFIID iid) const
+{
+  return iid == IID_ID3D11BlendState || iid == IID_ID3D11DeviceChild;
+}
 
 void BlendState::apply(const BlendState* state, const FLOAT factor[4])
 {
@@ -297,7 +303,8 @@ HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc)
 {
   if (desc.DepthEnable && !validComparison(desc.DepthFunc))
     return E_INVALIDARG;
-  if (desc.StencilEnable && (!validComparison(desc.FrontFace.StencilFunc) || !validComparison(desc.BackFace.StencilFunc)))
+  if (desc.StencilEnable &&
+      (!validComparison(desc.FrontFace.StencilFunc) || !validComparison(desc.BackFace.StencilFunc)))
     return E_INVALIDARG;
   return S_OK;
 }
@@ -335,7 +342,8 @@ void DepthStencilState::apply(const DepthStencilState* state, UINT stencilRefere
     return;
   }
   glEnable(GL_STENCIL_TEST);
-  const auto side = [&](GLenum face, const D3D11_DEPTH_STENCILOP_DESC& op) {
+  const auto side = [&](GLenum face, const D3D11_DEPTH_STENCILOP_DESC& op)
+  {
     glStencilFuncSeparate(face, glComparison(op.StencilFunc), static_cast<GLint>(stencilReference),
                           desc.StencilReadMask);
     glStencilOpSeparate(face, glStencilOp(op.StencilFailOp), glStencilOp(op.StencilDepthFailOp),

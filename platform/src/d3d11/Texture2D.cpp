@@ -35,8 +35,7 @@ HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRES
   return validateUsage(desc.Usage, desc.BindFlags, desc.CPUAccessFlags, initialData);
 }
 
-Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc,
-                     const D3D11_SUBRESOURCE_DATA* initialData)
+Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc, const D3D11_SUBRESOURCE_DATA* initialData)
   : DeviceChild("ID3D11Texture2D", owner), desc(textureDesc), format(*textureFormat(textureDesc.Format))
 {
   levels = desc.MipLevels == 0 ? fullChainLength(desc.Width, desc.Height) : desc.MipLevels;
@@ -92,9 +91,18 @@ bool Texture2D::answers(REFIID iid) const
   return iid == IID_ID3D11Texture2D || iid == IID_ID3D11Resource || iid == IID_ID3D11DeviceChild;
 }
 
-UINT Texture2D::levelWidth(UINT level) const { return std::max(desc.Width >> level, 1u); }
-UINT Texture2D::levelHeight(UINT level) const { return std::max(desc.Height >> level, 1u); }
-UINT Texture2D::rowBytes(UINT level) const { return levelWidth(level) * format.bytesPerPixel; }
+UINT Texture2D::levelWidth(UINT level) const
+{
+  return std::max(desc.Width >> level, 1u);
+}
+UINT Texture2D::levelHeight(UINT level) const
+{
+  return std::max(desc.Height >> level, 1u);
+}
+UINT Texture2D::rowBytes(UINT level) const
+{
+  return levelWidth(level) * format.bytesPerPixel;
+}
 
 void Texture2D::upload(UINT level, const void* bytes, UINT rowPitch)
 {

@@ -12,14 +12,10 @@ inline HRESULT validateUsage(D3D11_USAGE usage, UINT bindFlags, UINT cpuAccessFl
 {
   switch (usage)
   {
-  case D3D11_USAGE_DEFAULT:
-    return cpuAccessFlags == 0 ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_IMMUTABLE:
-    return cpuAccessFlags == 0 && initialData && initialData->pSysMem ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_DYNAMIC:
-    return cpuAccessFlags == D3D11_CPU_ACCESS_WRITE ? S_OK : E_INVALIDARG;
-  case D3D11_USAGE_STAGING:
-    return bindFlags == 0 && cpuAccessFlags != 0 ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_DEFAULT: return cpuAccessFlags == 0 ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_IMMUTABLE: return cpuAccessFlags == 0 && initialData && initialData->pSysMem ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_DYNAMIC: return cpuAccessFlags == D3D11_CPU_ACCESS_WRITE ? S_OK : E_INVALIDARG;
+  case D3D11_USAGE_STAGING: return bindFlags == 0 && cpuAccessFlags != 0 ? S_OK : E_INVALIDARG;
   }
   return E_INVALIDARG;
 }

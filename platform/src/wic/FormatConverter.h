@@ -16,17 +16,14 @@ public:
   FormatConverter();
 
   HRESULT STDMETHODCALLTYPE Initialize(IWICBitmapSource* source, REFWICPixelFormatGUID format,
-                                       WICBitmapDitherType dither, IWICPalette* palette,
-                                       double alphaThresholdPercent, WICBitmapPaletteType paletteType) override;
+                                       WICBitmapDitherType dither, IWICPalette* palette, double alphaThresholdPercent,
+                                       WICBitmapPaletteType paletteType) override;
   HRESULT STDMETHODCALLTYPE GetSize(UINT* width, UINT* height) override;
   HRESULT STDMETHODCALLTYPE GetPixelFormat(WICPixelFormatGUID* format) override;
   HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override;
 
 protected:
-  bool answers(REFIID iid) const override
-  {
-    return iid == IID_IWICBitmapSource || iid == IID_IWICFormatConverter;
-  }
+  bool answers(REFIID iid) const override { return iid == IID_IWICBitmapSource || iid == IID_IWICFormatConverter; }
 
 private:
   render::ComRef<IWICBitmapSource> source; // from Initialize on

@@ -19,8 +19,8 @@ class ImagingFactory final : public ComObject<IWICImagingFactory>
 public:
   ImagingFactory() : ComObject("IWICImagingFactory") {}
 
-  HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR fileName, const GUID* /*vendor*/,
-                                                      DWORD desiredAccess, WICDecodeOptions metadataOptions,
+  HRESULT STDMETHODCALLTYPE CreateDecoderFromFilename(LPCWSTR fileName, const GUID* /*vendor*/, DWORD desiredAccess,
+                                                      WICDecodeOptions metadataOptions,
                                                       IWICBitmapDecoder** decoder) override
   {
     if (!decoder)
@@ -62,6 +62,9 @@ protected:
 
 } // namespace
 
-IWICImagingFactory* createImagingFactory() { return new (std::nothrow) ImagingFactory(); }
+IWICImagingFactory* createImagingFactory()
+{
+  return new (std::nothrow) ImagingFactory();
+}
 
 } // namespace d3dgl::wic

@@ -15,7 +15,10 @@ namespace
 
 constexpr std::size_t signatureBytes = 8;
 
-[[noreturn]] void onPngError(png_structp png, png_const_charp /*message*/) { png_longjmp(png, 1); }
+[[noreturn]] void onPngError(png_structp png, png_const_charp /*message*/)
+{
+  png_longjmp(png, 1);
+}
 void onPngWarning(png_structp /*png*/, png_const_charp /*message*/) {}
 
 // One libpng read pass over a stream positioned just after the signature.
@@ -60,23 +63,22 @@ HRESULT openError(int error)
   switch (error)
   {
   case ENOENT:
-  case ENOTDIR:
-    return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+  case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   case EACCES:
-  case EISDIR:
-    return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-  default:
-    return E_FAIL;
+  case EISDIR: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+  default: return E_FAIL;
   }
 }
 
 bool readHeaderSize(PngReadSession& session, png_uint_32& width, png_uint_32& height)
 {
-  return runGuarded(session.png, [&] {
-    png_read_info(session.png, session.info);
-    width = png_get_image_width(session.png, session.info);
-    height = png_get_image_height(session.png, session.info);
-  });
+  return runGuarded(session.png,
+                    [&]
+                    {
+                      png_read_info(session.png, session.info);
+                      width = png_get_image_width(session.png, session.info);
+                      height = png_get_image_height(session.png, session.info);
+                    });
 }
 
 } // namespace
@@ -140,15 +142,18 @@ HRESULT PngFile::decodeRgba(std::vector<BYTE>& pixels) const
     return E_OUTOFMEMORY;
 
   png_size_t decodedRowBytes = 0;
-  const bool transformed = runGuarded(session.png, [&] {
-    png_set_expand(session.png); // palette to RGB, grey below 8 bits to 8, tRNS to alpha
-    png_set_scale_16(session.png);
-    png_set_gray_to_rgb(session.png);
-    png_set_add_alpha(session.png, 0xFF, PNG_FILLER_AFTER);
-    png_set_interlace_handling(session.png);
-    png_read_update_info(session.png, session.info);
-    decodedRowBytes = png_get_rowbytes(session.png, session.info);
-  });
+  const bool transformed =
+    runGuarded(session.png,
+               [&]
+               {
+                 png_set_expand(session.png); // palette to RGB, grey below 8 bits to 8, tRNS to alpha
+                 png_set_scale_16(session.png);
+                 png_set_gray_to_rgb(session.png);
+                 png_set_add_alpha(session.png, 0xFF, PNG_FILLER_AFTER);
+                 png_set_interlace_handling(session.png);
+                 png_read_update_info(session.png, session.info);
+                 decodedRowBytes = png_get_rowbytes(session.png, session.info);
+               });
   if (!transformed || decodedRowBytes != rowBytes)
     return WINCODEC_ERR_BADIMAGE;
 

@@ -24,10 +24,7 @@ public:
   HRESULT STDMETHODCALLTYPE CopyPixels(const WICRect* rect, UINT stride, UINT bufferSize, BYTE* buffer) override;
 
 protected:
-  bool answers(REFIID iid) const override
-  {
-    return iid == IID_IWICBitmapSource || iid == IID_IWICBitmapFrameDecode;
-  }
+  bool answers(REFIID iid) const override { return iid == IID_IWICBitmapSource || iid == IID_IWICBitmapFrameDecode; }
 
 private:
   std::shared_ptr<PngFile> file;

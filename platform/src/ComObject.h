@@ -15,7 +15,10 @@ bool shouldFail(const char* operation);
 void journal(const char* call);
 void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
 bool branchFoldingOn();
+bool variantsBuiltOffThread();
+bool variantsBuiltAhead();
 void countVariantBuilt();
+void countVariantMiss();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

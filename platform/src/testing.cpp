@@ -10,6 +10,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Gl.h"
+#include "d3d11/VariantBuilder.h"
 #include "render/ComRef.h"
 
 namespace d3dgl
@@ -28,6 +29,9 @@ std::vector<std::string> entries;
 std::atomic<ConstantBufferHook> constantHook{nullptr};
 // Read without the lock at every draw of a shader with uniform branches.
 std::atomic<bool> folding{true};
+std::atomic<bool> offThread{true};
+std::atomic<bool> ahead{true};
+std::atomic<int> variantMisses{0};
 std::atomic<int> variantsBuilt{0};
 
 template <class T, std::size_t N>
@@ -214,6 +218,51 @@ void setBranchFolding(bool on)
 bool branchFoldingOn()
 {
   return folding.load(std::memory_order_relaxed);
+}
+
+void setVariantsBuiltOffThread(bool on)
+{
+  offThread.store(on);
+}
+
+bool variantsBuiltOffThread()
+{
+  return offThread.load(std::memory_order_relaxed);
+}
+
+void setVariantsBuiltAhead(bool on)
+{
+  ahead.store(on);
+}
+
+bool variantsBuiltAhead()
+{
+  return ahead.load(std::memory_order_relaxed);
+}
+
+void waitForProgramVariants()
+{
+  VariantBuilder::waitForAll(false);
+}
+
+void waitForPreparedProgramVariants()
+{
+  VariantBuilder::waitForAll(true);
+}
+
+void pauseProgramVariantBuilders(bool paused)
+{
+  VariantBuilder::pauseAll(paused);
+}
+
+int programVariantMisses()
+{
+  return variantMisses.load();
+}
+
+void countVariantMiss()
+{
+  ++variantMisses;
 }
 
 int programVariantsBuilt()

@@ -8,6 +8,7 @@
 
 #include "Harness.h"
 #include "d3dgl/gl_state.h"
+#include "d3dgl/testing.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -75,11 +76,15 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
+    // Only the variants these frames draw with are built; building all of them ahead is tested
+    // on its own.
+    d3dgl::setVariantsBuiltAhead(false);
     live = d3dgl::liveObjects();
     com = d3dgl::comCounts();
   }
   void TearDown() override
   {
+    d3dgl::setVariantsBuiltAhead(true);
     EXPECT_EQ(d3dgl::liveObjects(), live);
     const d3dgl::ComCounts now = d3dgl::comCounts();
     EXPECT_EQ(now.initializeSucceeded - com.initializeSucceeded, now.uninitialize - com.uninitialize);
@@ -121,6 +126,10 @@ TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
     ASSERT_EQ(host.log.size(), 1u);
     EXPECT_EQ(host.log[0].text, "Orvane-Visuals: native Direct3D renderer initialized at " +
                                   std::to_string(c.area.width) + "x" + std::to_string(c.area.height));
+    // A first frame on the clock of the start moves nothing of the scene; it asks for the variant
+    // the frames draw with, which Kodi's thread does not wait for.
+    host.render();
+    d3dgl::waitForProgramVariants();
     playFrames(host, toneBlock());
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
     const std::vector<std::uint8_t> attached = kodi.rows();

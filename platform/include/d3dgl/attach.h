@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <d3d11.h>
 
@@ -17,5 +18,13 @@ namespace d3dgl
 // device's immediate context holding the one reference, or null with `why` saying what the
 // current context lacks.
 D3DGL_API ID3D11DeviceContext* attachToCurrentGlContext(std::string& why);
+
+// Such a device never waits at a draw for a pixel program variant (see the README): a thread of its
+// own builds each one, and draws go on with the one drawn before until it is ready. This asks that
+// thread ahead of time for the variants that draws with `pixelShader` after `vertexShader`, with
+// each of `constants` bound at pixel-stage constant buffer slot 0, will use, most wanted first.
+// Returns at once; does nothing for shaders of a headless device.
+D3DGL_API void prepareProgramVariants(ID3D11VertexShader* vertexShader, ID3D11PixelShader* pixelShader,
+                                      const std::vector<std::vector<unsigned char>>& constants);
 
 } // namespace d3dgl

@@ -24,6 +24,7 @@ struct GlStateSnapshot
   // 1D, 1D array, 2D, 2D array, 2D multisample, 2D multisample array, 3D, buffer, cube map,
   // cube map array, rectangle.
   static constexpr int textureTargets = 11;
+  static constexpr int texture2dTarget = 2; // the index of the 2D target among them
 
   struct Bindings
   {

@@ -71,6 +71,20 @@ D3DGL_API void setConstantBufferHook(ConstantBufferHook hook);
 // Pixel programs tailored to the outcomes of their uniform branches at each draw (on by
 // default); off, every draw uses the program as compiled. Variants built so far stay cached.
 D3DGL_API void setBranchFolding(bool on);
+// Whether devices attached to a host's context build their pixel program variants on a thread of
+// their own (on by default) or, like headless devices, where they are drawn. Takes effect for
+// devices attached from now on.
+D3DGL_API void setVariantsBuiltOffThread(bool on);
+// Whether such devices build ahead the variants asked for with prepareProgramVariants (on by default).
+D3DGL_API void setVariantsBuiltAhead(bool on);
+// Returns once every variant that a draw has asked a device's builder for is ready.
+D3DGL_API void waitForProgramVariants();
+// Returns once the builders have built and warmed everything asked of them, ahead of draws too.
+D3DGL_API void waitForPreparedProgramVariants();
+// While paused, builders start no new build, and draws that need one go on without it.
+D3DGL_API void pauseProgramVariantBuilders(bool paused);
+// Draws so far that went on without their variant, as it was not built yet.
+D3DGL_API int programVariantMisses();
 // Program variants built in this process so far, counting those that failed to build.
 D3DGL_API int programVariantsBuilt();
 // Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders

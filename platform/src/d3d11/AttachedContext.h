@@ -17,9 +17,11 @@ public:
   bool attach(std::string& why);
   // Rows of the current drawable's default framebuffer (the host's window); 0 when there is none.
   int defaultFramebufferHeight() const;
+  // Whether the host's context is an EGL one; otherwise it is a GLX one.
+  bool usesEgl() const { return egl; }
 
 private:
-  bool egl = false; // otherwise GLX
+  bool egl = false;
 };
 
 } // namespace d3dgl

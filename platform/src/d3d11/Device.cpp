@@ -1,5 +1,7 @@
 #include "d3d11/Device.h"
 
+#include <cstdio>
+
 #include "compiler/ShaderCode.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
@@ -57,6 +59,13 @@ bool Device::attach(std::string& why)
   if (!host->attach(why))
     return false;
   createCommonObjects();
+  if (variantsBuiltOffThread())
+  {
+    std::string builderWhy;
+    builder = VariantBuilder::start(host->usesEgl(), builderWhy);
+    if (!builder)
+      std::fprintf(stderr, "d3dgl: pixel shader variants are built where they are drawn: %s\n", builderWhy.c_str());
+  }
   return true;
 }
 
@@ -70,6 +79,7 @@ void Device::createCommonObjects()
 
 Device::~Device()
 {
+  builder.reset();
   context.reset();
   if (!vertexArray)
     return; // GL never came up
@@ -121,17 +131,7 @@ GLuint Device::programFor(GLuint vertexShader, GLuint pixelShader)
   if (found != programs.end())
     return found->second;
 
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertexShader);
-  glAttachShader(program, pixelShader);
-  glLinkProgram(program);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked)
-  {
-    glDeleteProgram(program);
-    program = 0;
-  }
+  const GLuint program = linkGlProgram(vertexShader, pixelShader);
   // A pair that does not link is remembered too, so that each draw does not try again.
   programs.emplace(key, program);
   return program;
@@ -392,4 +392,13 @@ ID3D11DeviceContext* d3dgl::attachToCurrentGlContext(std::string& why)
     return nullptr;
   }
   return &device->immediateContext();
+}
+
+void d3dgl::prepareProgramVariants(ID3D11VertexShader* vertexShader, ID3D11PixelShader* pixelShader,
+                                   const std::vector<std::vector<unsigned char>>& constants)
+{
+  if (!vertexShader || !pixelShader)
+    return;
+  static_cast<PixelShader*>(pixelShader)
+    ->prepareVariants(constants, static_cast<VertexShader*>(vertexShader)->glShader());
 }

@@ -15,6 +15,7 @@
 #include "d3d11/AttachedContext.h"
 #include "d3d11/EglContext.h"
 #include "d3d11/Gl.h"
+#include "d3d11/VariantBuilder.h"
 
 namespace d3dgl
 {
@@ -82,6 +83,9 @@ public:
 
   // The GL program linking a vertex and a pixel shader, linked on first use; 0 when they do not link.
   GLuint programFor(GLuint vertexShader, GLuint pixelShader);
+  // The thread that builds this device's pixel program variants, for a device attached to a host's
+  // context; null on a headless device, or when it could not be started or lost its context.
+  VariantBuilder* variantBuilder() const { return builder && !builder->broken() ? builder.get() : nullptr; }
   void forgetShader(GLuint shader);
   // Bound when no input layout is: GL core needs a vertex array for every draw.
   GLuint emptyVertexArray() const { return vertexArray; }
@@ -101,6 +105,7 @@ private:
   EglContext egl;
   std::optional<AttachedContext> host;
   std::unique_ptr<DeviceContext> context;
+  std::unique_ptr<VariantBuilder> builder;
   std::map<std::pair<GLuint, GLuint>, GLuint> programs;
   GLuint vertexArray = 0;
   std::pair<GLuint, GLuint> defaultSamplers{0, 0};

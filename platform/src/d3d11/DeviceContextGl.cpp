@@ -51,7 +51,7 @@ bool DeviceContext::prepareDraw()
   if (target.height <= 0)
     return false;
   const PixelShader::Linked linked = pixelShader->linkedWith(vertexShader->glShader(), state.psConstantBuffers);
-  if (!linked.program)
+  if (!linked.program && !linked.stateWanted)
     return false;
   // A host's state is saved on only so many texture units.
   if (device.hostContext() && linked.textures->size() > GlStateSnapshot::textureUnits)
@@ -106,7 +106,10 @@ bool DeviceContext::prepareDraw()
     glBindTextureUnit(texture.unit, viewed ? viewed->glName() : 0);
     glBindSampler(texture.unit, sampler ? sampler->glSampler(singleLevel) : device.defaultSampler(singleLevel));
   }
-  return true;
+  // The state is set as for the draw itself, so the builder warms its variant in it.
+  if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)
+    builder->drawnWith(currentWarmState());
+  return linked.program != 0;
 }
 
 void DeviceContext::Draw(UINT VertexCount, UINT StartVertexLocation)

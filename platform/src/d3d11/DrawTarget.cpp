@@ -61,8 +61,9 @@ void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPOR
     target.bottomUp ? static_cast<float>(target.height) - viewport.TopLeftY - viewport.Height : viewport.TopLeftY;
   glViewportIndexedf(0, viewport.TopLeftX, windowY, viewport.Width, viewport.Height);
   glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
-  glProgramUniform2f(program, glGetUniformLocation(program, fragCoordFlipUniform), target.bottomUp ? 1.0f : 0.0f,
-                     target.bottomUp ? static_cast<float>(target.height) : 0.0f);
+  if (program)
+    glProgramUniform2f(program, glGetUniformLocation(program, fragCoordFlipUniform), target.bottomUp ? 1.0f : 0.0f,
+                       target.bottomUp ? static_cast<float>(target.height) : 0.0f);
 }
 
 } // namespace d3dgl

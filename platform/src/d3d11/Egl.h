@@ -18,8 +18,12 @@ namespace d3dgl
 
 #define D3DGL_EGL_FUNCTIONS(X)                                                                                         \
   X(PFNEGLBINDAPIPROC, eglBindAPI)                                                                                     \
+  X(PFNEGLCHOOSECONFIGPROC, eglChooseConfig)                                                                           \
   X(PFNEGLCREATECONTEXTPROC, eglCreateContext)                                                                         \
+  X(PFNEGLCREATEPBUFFERSURFACEPROC, eglCreatePbufferSurface)                                                           \
   X(PFNEGLDESTROYCONTEXTPROC, eglDestroyContext)                                                                       \
+  X(PFNEGLDESTROYSURFACEPROC, eglDestroySurface)                                                                       \
+  X(PFNEGLGETCONFIGATTRIBPROC, eglGetConfigAttrib)                                                                     \
   X(PFNEGLGETCURRENTCONTEXTPROC, eglGetCurrentContext)                                                                 \
   X(PFNEGLGETCURRENTDISPLAYPROC, eglGetCurrentDisplay)                                                                 \
   X(PFNEGLGETCURRENTSURFACEPROC, eglGetCurrentSurface)                                                                 \
@@ -27,6 +31,8 @@ namespace d3dgl
   X(PFNEGLGETPROCADDRESSPROC, eglGetProcAddress)                                                                       \
   X(PFNEGLINITIALIZEPROC, eglInitialize)                                                                               \
   X(PFNEGLMAKECURRENTPROC, eglMakeCurrent)                                                                             \
+  X(PFNEGLQUERYAPIPROC, eglQueryAPI)                                                                                   \
+  X(PFNEGLQUERYCONTEXTPROC, eglQueryContext)                                                                           \
   X(PFNEGLQUERYSURFACEPROC, eglQuerySurface)
 
 #define D3DGL_DECLARE_EGL_FUNCTION(Type, name) extern Type name;

@@ -61,16 +61,23 @@ namespace d3dgl
   X(PFNGLDISABLEIPROC, glDisablei)                                                                                     \
   X(PFNGLDISABLEVERTEXARRAYATTRIBPROC, glDisableVertexArrayAttrib)                                                     \
   X(PFNGLDRAWARRAYSPROC, glDrawArrays)                                                                                 \
+  X(PFNGLDRAWBUFFERSPROC, glDrawBuffers)                                                                               \
   X(PFNGLENABLEPROC, glEnable)                                                                                         \
   X(PFNGLENABLEIPROC, glEnablei)                                                                                       \
   X(PFNGLENABLEVERTEXARRAYATTRIBPROC, glEnableVertexArrayAttrib)                                                       \
   X(PFNGLFENCESYNCPROC, glFenceSync)                                                                                   \
   X(PFNGLFINISHPROC, glFinish)                                                                                         \
   X(PFNGLFLUSHPROC, glFlush)                                                                                           \
+  X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)                                                       \
+  X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)                                                             \
   X(PFNGLFRONTFACEPROC, glFrontFace)                                                                                   \
+  X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                                                                       \
+  X(PFNGLGENTEXTURESPROC, glGenTextures)                                                                               \
+  X(PFNGLGENVERTEXARRAYSPROC, glGenVertexArrays)                                                                       \
   X(PFNGLGETDOUBLEI_VPROC, glGetDoublei_v)                                                                             \
   X(PFNGLGETFLOATI_VPROC, glGetFloati_v)                                                                               \
   X(PFNGLGETFLOATVPROC, glGetFloatv)                                                                                   \
+  X(PFNGLGETFRAMEBUFFERATTACHMENTPARAMETERIVPROC, glGetFramebufferAttachmentParameteriv)                               \
   X(PFNGLGETINTEGER64I_VPROC, glGetInteger64i_v)                                                                       \
   X(PFNGLGETINTEGER64VPROC, glGetInteger64v)                                                                           \
   X(PFNGLGETINTEGERI_VPROC, glGetIntegeri_v)                                                                           \
@@ -106,6 +113,7 @@ namespace d3dgl
   X(PFNGLSTENCILFUNCSEPARATEPROC, glStencilFuncSeparate)                                                               \
   X(PFNGLSTENCILMASKSEPARATEPROC, glStencilMaskSeparate)                                                               \
   X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate)                                                                   \
+  X(PFNGLTEXSTORAGE2DPROC, glTexStorage2D)                                                                             \
   X(PFNGLTEXTUREPARAMETERIPROC, glTextureParameteri)                                                                   \
   X(PFNGLTEXTURESTORAGE2DPROC, glTextureStorage2D)                                                                     \
   X(PFNGLTEXTURESUBIMAGE2DPROC, glTextureSubImage2D)                                                                   \

@@ -39,6 +39,7 @@ constexpr TextureTarget targets[GlStateSnapshot::textureTargets] = {
   {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
   {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
 };
+static_assert(targets[GlStateSnapshot::texture2dTarget].target == GL_TEXTURE_2D);
 
 // Each pixel-store parameter, by its name for read-back (pack) and for upload (unpack).
 struct PixelStoreParameter

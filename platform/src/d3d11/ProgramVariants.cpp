@@ -13,7 +13,7 @@ namespace d3dgl
 namespace
 {
 // Enough for the presets and cross-fades of the last few changes; a variant pushed out is built
-// again (from the GLSL its shader keeps) when its outcomes come back.
+// again (from the GLSL its shader keeps, and the driver's shader cache) when its outcomes come back.
 constexpr std::size_t keptVariants = 8;
 } // namespace
 
@@ -35,46 +35,160 @@ ProgramVariants::~ProgramVariants()
 {
   device.makeCurrent();
   for (auto& entry : variants)
-    release(entry.second.program);
+    discard(entry.second);
 }
 
-const PixelProgram* ProgramVariants::select(const ConstantBufferSlots& constants)
+bool ProgramVariants::outcomesOf(const ConstantBytes* buffers, std::size_t count)
+{
+  return code->branches().evaluate(buffers, count, scratch.data(), outcomes.data());
+}
+
+ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& constants, GLuint vertexShader)
 {
   if (!branchFoldingOn())
-    return nullptr;
+    return {};
   ConstantBytes bytes[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT];
   for (std::size_t slot = 0; slot < constants.size(); ++slot)
     if (const auto* buffer = static_cast<const Buffer*>(constants[slot].get()))
       bytes[slot] = buffer->constantBytes();
-  if (!code->branches().evaluate(bytes, constants.size(), scratch.data(), outcomes.data()))
-    return nullptr;
+  if (!outcomesOf(bytes, constants.size()))
+    return {};
 
+  VariantBuilder* builder = device.variantBuilder();
+  // Builds that finished since the last draw may take the kept places of older variants.
+  if (builder && builder->finished() != finishedSeen)
+  {
+    finishedSeen = builder->finished();
+    trim(keptVariants);
+  }
   auto found = variants.find(outcomes);
   if (found == variants.end())
   {
-    makeRoom();
-    found = variants.emplace(outcomes, Variant{build()}).first;
+    trim(keptVariants - 1);
+    Variant made;
+    if (builder)
+    {
+      made.building = buildFor(vertexShader);
+      builder->submit(made.building, true);
+    }
+    else
+      made.program = build();
+    found = variants.emplace(outcomes, std::move(made)).first;
   }
-  found->second.lastUse = ++draws;
-  const PixelProgram& variant = found->second.program;
-  return variant.shader ? &variant : nullptr;
+  Variant& variant = found->second;
+  variant.lastUse = ++uses;
+  if (variant.building && !takeBuilt(variant, builder))
+  {
+    // Not ready: the builder puts it first, and this draw goes on with what this shader drew last.
+    builder->submit(variant.building, true);
+    countVariantMiss();
+    if (lastDrawn && lastDrawn->program.shader)
+      return {&lastDrawn->program, false, true};
+    return {nullptr, true, true};
+  }
+  if (!variant.program.shader)
+    return {};
+  lastDrawn = &variant;
+  return {&variant.program};
 }
 
-void ProgramVariants::makeRoom()
+void ProgramVariants::prepare(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
 {
-  std::size_t built = 0;
-  auto oldest = variants.end();
-  for (auto entry = variants.begin(); entry != variants.end(); ++entry)
-    if (entry->second.program.shader)
-    {
-      ++built;
-      if (oldest == variants.end() || entry->second.lastUse < oldest->second.lastUse)
-        oldest = entry;
-    }
-  if (built < keptVariants)
+  VariantBuilder* builder = device.variantBuilder();
+  if (!builder || !branchFoldingOn() || !variantsBuiltAhead())
     return;
-  release(oldest->second.program);
-  variants.erase(oldest);
+  // The first asked for counts as the most recently used, so that the kept ones are the most wanted.
+  uses += constants.size();
+  for (std::size_t i = 0; i < constants.size(); ++i)
+  {
+    const ConstantBytes slot0 = {constants[i].data(), constants[i].size()};
+    if (!outcomesOf(&slot0, 1) || variants.count(outcomes))
+      continue;
+    Variant made;
+    made.lastUse = uses - i;
+    made.building = buildFor(vertexShader);
+    builder->submit(made.building, false);
+    variants.emplace(outcomes, std::move(made));
+  }
+}
+
+std::shared_ptr<VariantBuilder::Build> ProgramVariants::buildFor(GLuint vertexShader) const
+{
+  auto build = std::make_shared<VariantBuilder::Build>();
+  build->code = code;
+  build->outcomes = outcomes;
+  build->vertexShader = vertexShader;
+  return build;
+}
+
+// Takes over a variant the builder has finished, or, when the builder has lost its context,
+// builds it here. False while the builder is still at it.
+bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder)
+{
+  if (!builder)
+  {
+    discard(variant);
+    variant.program = build();
+    return true;
+  }
+  if (!variant.building->ready())
+    return false;
+  const VariantBuilder::Build& built = *variant.building;
+  variant.program.shader = built.shader;
+  variant.program.textures = built.textures;
+  if (!built.failure.empty())
+  {
+    report(built.failure.c_str());
+    release(variant.program);
+  }
+  variant.building.reset();
+  return true;
+}
+
+bool ProgramVariants::holdsObjects(const Variant& variant) const
+{
+  return variant.program.shader || (variant.building && variant.building->ready() && variant.building->shader);
+}
+
+// Lets go of the least recently used variants holding GL objects until at most `kept` do.
+void ProgramVariants::trim(std::size_t kept)
+{
+  for (;;)
+  {
+    std::size_t holding = 0;
+    auto oldest = variants.end();
+    for (auto entry = variants.begin(); entry != variants.end(); ++entry)
+      if (holdsObjects(entry->second))
+      {
+        ++holding;
+        if (oldest == variants.end() || entry->second.lastUse < oldest->second.lastUse)
+          oldest = entry;
+      }
+    if (holding <= kept)
+      return;
+    if (&oldest->second == lastDrawn)
+      lastDrawn = nullptr;
+    discard(oldest->second);
+    variants.erase(oldest);
+  }
+}
+
+// Gives up a variant's GL objects, or hands a build still under way to the builder to clean up.
+void ProgramVariants::discard(Variant& variant)
+{
+  release(variant.program);
+  if (!variant.building)
+    return;
+  VariantBuilder::Build& built = *variant.building;
+  VariantBuilder* builder = device.variantBuilder();
+  if (!builder || builder->abandon(built))
+  {
+    if (built.program)
+      glDeleteProgram(built.program);
+    if (built.shader)
+      glDeleteShader(built.shader);
+  }
+  variant.building.reset();
 }
 
 PixelProgram ProgramVariants::build()

@@ -3,6 +3,11 @@
 // is looked up, or built (folded SPIR-V, GLSL, GL shader) and kept. Only the outcomes make the key,
 // so constants that change every frame without changing a branch keep using one variant. A few
 // megabytes of driver memory each, so only the most recently drawn ones are kept.
+//
+// On a device drawing in a host's context the draw never waits for a build: the device's builder
+// thread makes the variant, and until it is ready the draw goes on with the variant this shader
+// drew with last (or, before its first, draws nothing). Variants can also be asked for ahead of
+// the draws that will need them.
 #pragma once
 
 #include <array>
@@ -15,6 +20,7 @@
 
 #include "compiler/FoldableShader.h"
 #include "d3d11/Gl.h"
+#include "d3d11/VariantBuilder.h"
 #include "render/ComRef.h"
 
 namespace d3dgl
@@ -42,10 +48,22 @@ public:
   ProgramVariants(const ProgramVariants&) = delete;
   ProgramVariants& operator=(const ProgramVariants&) = delete;
 
-  // The variant for the constants bound now, built on first use; null when the shader as compiled
-  // should draw: folding is off, a constant it reads is not bound, or the variant failed to build.
-  // Allocates nothing once the variant exists. Needs the device's context current.
-  const PixelProgram* select(const ConstantBufferSlots& constants);
+  struct Choice
+  {
+    // The variant to draw with; null for the shader as compiled (folding is off, a constant it
+    // reads is not bound, or the variant failed to build), or for nothing at all when `skip`.
+    const PixelProgram* variant = nullptr;
+    bool skip = false;
+    // The builder is making a variant for this draw, and warms it in this draw's state.
+    bool stateWanted = false;
+  };
+  // What a draw after `vertexShader` with the constants bound now draws with. Allocates nothing
+  // once the variant is known. Needs the device's context current.
+  Choice select(const ConstantBufferSlots& constants, GLuint vertexShader);
+  // Asks the device's builder for the variants that draws after `vertexShader` with each of
+  // `constants` bound at slot 0 will use, most wanted first, ahead of those draws. Does nothing on a
+  // device without a builder.
+  void prepare(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
   // Marks a variant `select` gave as failed (it did not link) and says so once.
   void reject(const PixelProgram& variant, const char* reason);
 
@@ -57,12 +75,18 @@ private:
 
   struct Variant
   {
-    PixelProgram program;
+    PixelProgram program; // its shader is 0 until it is built, and once it failed
+    std::shared_ptr<VariantBuilder::Build> building; // while the builder has it
     std::uint64_t lastUse = 0;
   };
 
+  bool outcomesOf(const ConstantBytes* buffers, std::size_t count);
   PixelProgram build();
-  void makeRoom();
+  std::shared_ptr<VariantBuilder::Build> buildFor(GLuint vertexShader) const;
+  bool takeBuilt(Variant& variant, VariantBuilder* builder);
+  bool holdsObjects(const Variant& variant) const;
+  void trim(std::size_t kept);
+  void discard(Variant& variant);
   void release(PixelProgram& variant);
   void report(const char* reason) const;
 
@@ -72,7 +96,9 @@ private:
   std::vector<std::uint32_t> outcomes; // the key of the current draw
   // A variant that failed keeps its key with no shader, so that it is not tried again.
   std::unordered_map<std::vector<std::uint32_t>, Variant, KeyHash> variants;
-  std::uint64_t draws = 0;
+  const Variant* lastDrawn = nullptr;
+  std::uint64_t uses = 0;
+  std::uint64_t finishedSeen = 0; // the builder's count of finished builds at the last look
 };
 
 } // namespace d3dgl

@@ -22,6 +22,20 @@ GLuint compileGlShader(const ShaderCode& code)
   return 0;
 }
 
+GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
+{
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertexShader);
+  glAttachShader(program, pixelShader);
+  glLinkProgram(program);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (linked)
+    return program;
+  glDeleteProgram(program);
+  return 0;
+}
+
 VertexShader::VertexShader(Device& owner, GLuint glShader) : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
 {
 }
@@ -55,13 +69,25 @@ PixelShader::~PixelShader()
 
 PixelShader::Linked PixelShader::linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants)
 {
-  if (const PixelProgram* variant = variants ? variants->select(constants) : nullptr)
+  if (variants)
   {
-    if (const GLuint program = device.programFor(vertexShader, variant->shader))
-      return {program, &variant->textures};
-    variants->reject(*variant, "it does not link with the vertex shader");
+    const ProgramVariants::Choice choice = variants->select(constants, vertexShader);
+    if (choice.skip)
+      return {0, &compiled.textures, choice.stateWanted};
+    if (choice.variant)
+    {
+      if (const GLuint program = device.programFor(vertexShader, choice.variant->shader))
+        return {program, &choice.variant->textures, choice.stateWanted};
+      variants->reject(*choice.variant, "it does not link with the vertex shader");
+    }
   }
   return {device.programFor(vertexShader, compiled.shader), &compiled.textures};
+}
+
+void PixelShader::prepareVariants(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
+{
+  if (variants)
+    variants->prepare(constants, vertexShader);
 }
 
 bool PixelShader::answers(REFIID iid) const

@@ -15,6 +15,8 @@ namespace d3dgl
 
 // Compiles the GLSL of `code` into a GL shader object; 0 on failure.
 GLuint compileGlShader(const ShaderCode& code);
+// Links a vertex and a pixel shader into a program; 0 when they do not link.
+GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader);
 
 class VertexShader final : public DeviceChild<ID3D11VertexShader>
 {
@@ -36,12 +38,15 @@ public:
 
   struct Linked
   {
-    GLuint program = 0; // 0 when the stages do not link
+    GLuint program = 0; // 0 when the draw draws nothing: the stages do not link, or no variant is ready
     const std::vector<ShaderTexture>* textures = nullptr;
+    bool stateWanted = false; // the device's variant builder warms a new variant in this draw's state
   };
   // The program that draws with `vertexShader`: a variant tailored to the bound constants
   // when there is one, the shader as compiled otherwise.
   Linked linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants);
+  // See ProgramVariants::prepare.
+  void prepareVariants(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
 
 private:
   bool answers(REFIID iid) const override;

@@ -1,0 +1,341 @@
+#include "d3d11/VariantBuilder.h"
+
+#include <algorithm>
+#include <set>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "ComObject.h"
+#include "d3d11/Shaders.h"
+
+namespace d3dgl
+{
+
+namespace
+{
+std::mutex registryLock;
+std::set<VariantBuilder*> builders;
+std::atomic<bool> paused{false};
+} // namespace
+
+WarmState currentWarmState()
+{
+  WarmState warm;
+  warm.state = GlStateSnapshot::save();
+  const auto framebuffer = static_cast<GLuint>(warm.state.bindings.drawFramebuffer);
+  warm.defaultFramebuffer = framebuffer == 0;
+  GLint point = GL_NONE;
+  glGetIntegerv(GL_DRAW_BUFFER0, &point);
+  if (!framebuffer || point == GL_NONE)
+    return warm;
+  const auto attachment = static_cast<GLenum>(point);
+  GLint type = GL_NONE;
+  GLint name = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
+  GLint format = GL_RGBA8;
+  if (type == GL_TEXTURE)
+  {
+    GLint level = 0;
+    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL,
+                                          &level);
+    glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  }
+  else if (type == GL_RENDERBUFFER)
+    glGetNamedRenderbufferParameteriv(static_cast<GLuint>(name), GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+  warm.imageFormat = static_cast<GLenum>(format);
+  return warm;
+}
+
+std::unique_ptr<VariantBuilder> VariantBuilder::start(bool egl, std::string& why)
+{
+  std::unique_ptr<SharedContext> context = shareCurrentContext(egl, why);
+  if (!context)
+    return nullptr;
+  std::unique_ptr<VariantBuilder> builder(new VariantBuilder(std::move(context)));
+  builder->thread = std::thread(&VariantBuilder::run, builder.get());
+  const std::lock_guard<std::mutex> guard(registryLock);
+  builders.insert(builder.get());
+  return builder;
+}
+
+void VariantBuilder::waitForAll(bool ahead)
+{
+  const std::lock_guard<std::mutex> guard(registryLock);
+  for (VariantBuilder* builder : builders)
+    builder->waitForBuilds(ahead);
+}
+
+void VariantBuilder::pauseAll(bool pause)
+{
+  std::vector<VariantBuilder*> all;
+  paused = pause;
+  {
+    const std::lock_guard<std::mutex> guard(registryLock);
+    all.assign(builders.begin(), builders.end());
+  }
+  for (VariantBuilder* builder : all)
+  {
+    { const std::lock_guard<std::mutex> guard(builder->lock); }
+    builder->wake.notify_all();
+  }
+}
+
+VariantBuilder::VariantBuilder(std::unique_ptr<SharedContext> sharedContext) : context(std::move(sharedContext)) {}
+
+VariantBuilder::~VariantBuilder()
+{
+  {
+    const std::lock_guard<std::mutex> guard(registryLock);
+    builders.erase(this);
+  }
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    stopping = true;
+  }
+  wake.notify_all();
+  // The thread gives up between the steps of a build; the longest step, a driver's compilation,
+  // is the most a device's end waits for.
+  thread.join();
+}
+
+void VariantBuilder::submit(const std::shared_ptr<Build>& build, bool urgent)
+{
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    build->urgent = build->urgent || urgent;
+    if (build->ready() || current == build)
+      return;
+    // Built already and waiting for a draw's state to be warmed in, or still queued: moved to the
+    // front when a draw asks for it.
+    for (std::deque<std::shared_ptr<Build>>* waiting : {&unwarmed, &queue})
+    {
+      const auto found = std::find(waiting->begin(), waiting->end(), build);
+      if (found == waiting->end())
+        continue;
+      if (urgent)
+      {
+        waiting->erase(found);
+        waiting->push_front(build);
+      }
+      return;
+    }
+    if (urgent)
+      queue.push_front(build);
+    else
+      queue.push_back(build);
+  }
+  wake.notify_all();
+}
+
+bool VariantBuilder::abandon(Build& build)
+{
+  const std::lock_guard<std::mutex> guard(lock);
+  if (build.ready())
+    return true;
+  build.abandoned = true;
+  return false;
+}
+
+void VariantBuilder::drawnWith(const WarmState& state)
+{
+  {
+    const std::lock_guard<std::mutex> guard(lock);
+    warmState = state;
+  }
+  wake.notify_all();
+}
+
+bool VariantBuilder::buildsLeft(bool ahead) const
+{
+  const auto left = [ahead](const std::shared_ptr<Build>& build)
+  { return (ahead || build->urgent) && !build->abandoned; };
+  return (current && left(current)) || std::any_of(queue.begin(), queue.end(), left) ||
+         (warmState && std::any_of(unwarmed.begin(), unwarmed.end(), left));
+}
+
+void VariantBuilder::waitForBuilds(bool ahead)
+{
+  std::unique_lock<std::mutex> guard(lock);
+  settled.wait(guard, [&] { return failed.load() || !buildsLeft(ahead); });
+}
+
+void VariantBuilder::run()
+{
+  // Below the host's threads: building ahead is never worth a late frame of theirs. The driver's
+  // own threads that this context starts inherit it.
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  if (!context->makeCurrent())
+  {
+    failed = true;
+    settled.notify_all();
+    return;
+  }
+  glGenVertexArrays(1, &vertexArray);
+
+  std::unique_lock<std::mutex> guard(lock);
+  while (!stopping)
+  {
+    // Builds made before any draw gave a state are warmed once one has come, after those a draw
+    // waits for.
+    const bool warmWaiting = warmState && !unwarmed.empty();
+    if (paused || (!warmWaiting && queue.empty()))
+    {
+      settled.notify_all();
+      wake.wait(guard);
+      continue;
+    }
+    const bool fromQueue = !warmWaiting || (!queue.empty() && queue.front()->urgent && !unwarmed.front()->urgent);
+    std::deque<std::shared_ptr<Build>>& from = fromQueue ? queue : unwarmed;
+    current = from.front();
+    from.pop_front();
+    if (current->abandoned)
+    {
+      finish(current);
+      current.reset();
+      continue;
+    }
+    const std::optional<WarmState> state = warmState;
+    guard.unlock();
+    if (fromQueue)
+      build(*current);
+    if (state)
+    {
+      warm(*current, *state);
+      glDeleteProgram(current->program);
+      current->program = 0;
+    }
+    guard.lock();
+    if (state || !current->shader || !current->failure.empty())
+      finish(current);
+    else
+      unwarmed.push_back(current);
+    current.reset();
+    settled.notify_all();
+  }
+
+  // Builds made here and never handed over are the builder's to delete.
+  for (const std::shared_ptr<Build>& build : unwarmed)
+  {
+    build->abandoned = true;
+    finish(build);
+  }
+  unwarmed.clear();
+  queue.clear();
+  guard.unlock();
+  glDeleteVertexArrays(1, &vertexArray);
+  glDeleteFramebuffers(1, &framebuffer);
+  glDeleteTextures(1, &image);
+  context->release();
+}
+
+void VariantBuilder::build(Build& build)
+{
+  countVariantBuilt();
+  if (stopping)
+    return;
+  const GlslResult& glsl = build.code->variant(build.outcomes);
+  if (!glsl.succeeded)
+  {
+    build.failure = glsl.messages.substr(0, glsl.messages.find('\n'));
+    return;
+  }
+  build.textures = glsl.code.textures;
+  build.shader = compileGlShader(glsl.code);
+  if (!build.shader)
+  {
+    build.failure = "its GLSL does not compile";
+    return;
+  }
+  if (stopping)
+    return;
+  // A program of this context's own: the host's context links its own from the shader. Drawing
+  // with a program in both contexts would have the driver keep one program's compiled code in two
+  // contexts' caches at once, which Mesa's llvmpipe does not guard.
+  build.program = linkGlProgram(build.vertexShader, build.shader);
+  if (!build.program)
+    build.failure = "it does not link with the vertex shader";
+}
+
+// One draw of three vertices that all fall on one point: the driver compiles the program for the
+// state as at any draw, and no pixel is written.
+void VariantBuilder::warm(const Build& build, const WarmState& warm)
+{
+  if (!build.program || stopping)
+    return;
+  GlStateSnapshot state = warm.state;
+  // Of the host's objects, only what the draw reads is bound here: the textures and samplers of the
+  // program's units, on the 2D target it samples. Other objects the host left bound stay out of
+  // this context, so its driver never validates them while the host's context uses them.
+  for (int unit = 0; unit < GlStateSnapshot::textureUnits; ++unit)
+  {
+    GlStateSnapshot::TextureUnit& bound = state.units[unit];
+    const bool read = std::any_of(build.textures.begin(), build.textures.end(),
+                                  [unit](const ShaderTexture& texture) { return texture.unit == unsigned(unit); });
+    for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
+      if (!read || target != GlStateSnapshot::texture2dTarget)
+        bound.textures[target] = 0;
+    if (!read)
+      bound.sampler = 0;
+  }
+  state.bindings.pixelPackBuffer = 0;
+  state.bindings.pixelUnpackBuffer = 0;
+  state.bindings.program = static_cast<int>(build.program);
+  state.bindings.programPipeline = 0;
+  state.bindings.vertexArray = static_cast<int>(vertexArray);
+  const auto target = static_cast<int>(framebufferFor(warm));
+  state.bindings.drawFramebuffer = target;
+  state.bindings.readFramebuffer = target;
+  state.restore();
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glUseProgram(0);
+  glFlush();
+}
+
+// The host's window when this context has a pbuffer of its format; otherwise a framebuffer object
+// with an image of the format the host drew into, made here: the host's own images stay out of
+// this context, as the host may be drawing into them at the same time.
+GLuint VariantBuilder::framebufferFor(const WarmState& warm)
+{
+  if (warm.defaultFramebuffer && context->windowFormat())
+    return 0;
+  if (!framebuffer)
+    glGenFramebuffers(1, &framebuffer);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  if (image && imageFormat != warm.imageFormat)
+  {
+    glDeleteTextures(1, &image);
+    image = 0;
+  }
+  if (!image)
+  {
+    glGenTextures(1, &image);
+    glBindTexture(GL_TEXTURE_2D, image);
+    glTexStorage2D(GL_TEXTURE_2D, 1, warm.imageFormat, 16, 16);
+    imageFormat = warm.imageFormat;
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, image, 0);
+    const GLenum drawBuffer = GL_COLOR_ATTACHMENT0;
+    glDrawBuffers(1, &drawBuffer);
+  }
+  return framebuffer;
+}
+
+// Under the lock: hands a finished build over, or deletes it when its shader has let go of it.
+void VariantBuilder::finish(const std::shared_ptr<Build>& build)
+{
+  if (build->abandoned)
+  {
+    if (build->program)
+      glDeleteProgram(build->program);
+    if (build->shader)
+      glDeleteShader(build->shader);
+    build->program = 0;
+    build->shader = 0;
+    return;
+  }
+  build->done.store(true, std::memory_order_release);
+  handedOver.fetch_add(1, std::memory_order_release);
+}
+
+} // namespace d3dgl

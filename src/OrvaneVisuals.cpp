@@ -71,6 +71,9 @@ bool OrvaneVisuals::Init()
   vertices.reserve(geometry::vertexBudget);
   ranges.reserve(geometry::reservedRanges);
 
+  if (contextOwned)
+    prepareVariants();
+
   kodi::Log(ADDON_LOG_INFO, "Orvane-Visuals: native Direct3D renderer initialized at %dx%d", Width(), Height());
   return true;
 }

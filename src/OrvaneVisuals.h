@@ -50,6 +50,7 @@ public:
 
 private:
   bool attachToKodisGlContext();
+  void prepareVariants();
   bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
   bool loadEmblem();
   void line(int index, float level, const float (&colour)[3], float alpha, const DrawingArea& area);

@@ -1,0 +1,156 @@
+// Kodi's render thread never waits for a pixel program variant: in Kodi's context the layer builds
+// each on a thread of its own, a frame whose variant is not ready goes on with the one drawn before
+// (or, before the first, draws nothing), and the add-on has the variants of the presets and
+// cross-fades nearest the active one built ahead of the changes that need them.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "KodiHost.h"
+#include "d3dgl/gl_state.h"
+#include "d3dgl/testing.h"
+#include "support/KodiGl.h"
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+constexpr int width = 96;
+constexpr int height = 54;
+constexpr float cleared[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+
+class VariantBuilding : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    kodigl::releaseCurrent();
+    live = d3dgl::liveObjects();
+  }
+  void TearDown() override
+  {
+    d3dgl::pauseProgramVariantBuilders(false);
+    d3dgl::setVariantsBuiltAhead(true);
+    EXPECT_EQ(d3dgl::liveObjects(), live);
+  }
+
+  // The add-on started in Kodi's context with `preset`, its clock pinned.
+  void start(host::KodiHost& host, int preset)
+  {
+    host.settings["preset"] = preset;
+    host::InstanceProperties properties; // no device: the add-on draws through Kodi's context
+    properties.width = width;
+    properties.height = height;
+    ASSERT_EQ(host.create(properties), ADDON_STATUS_OK);
+    host.pinClock(Clock::time_point(std::chrono::seconds(20)));
+    ASSERT_TRUE(host.start(2, 44100, 16));
+  }
+
+  // One frame, checked to leave Kodi's state and error flags as they were.
+  void frame(host::KodiHost& host)
+  {
+    const d3dgl::GlStateSnapshot before = d3dgl::GlStateSnapshot::save();
+    host.render();
+    EXPECT_EQ(d3dgl::differences(d3dgl::GlStateSnapshot::save(), before), "");
+    EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+  }
+
+  int live = 0;
+};
+
+// With the builders held, a frame that needs a new variant cannot have it: it must return at once
+// (were it to wait, this test would never end), drawing nothing before any variant was ready and
+// the variant drawn before once one was.
+TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
+{
+  d3dgl::setVariantsBuiltAhead(false);
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, width, height);
+  kodi.clear(cleared[0], cleared[1], cleared[2], cleared[3]);
+  const std::vector<std::uint8_t> clearedRows = kodi.rows();
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  start(host, 3);
+
+  d3dgl::pauseProgramVariantBuilders(true);
+  const int missesBefore = d3dgl::programVariantMisses();
+  frame(host);
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
+  EXPECT_TRUE(kodi.rows() == clearedRows) << "a frame without any variant ready draws nothing";
+
+  d3dgl::pauseProgramVariantBuilders(false);
+  d3dgl::waitForProgramVariants();
+  frame(host);
+  const std::vector<std::uint8_t> klangarchiv = kodi.rows();
+  EXPECT_FALSE(klangarchiv == clearedRows);
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
+
+  // A change between two scenes needs the cross-fade's variant: until it is built, the frame
+  // draws Klangarchiv's, a third of the way into the fade, and then the fade itself.
+  d3dgl::pauseProgramVariantBuilders(true);
+  host.loadPreset(5);
+  frame(host);
+  host.advanceClock(std::chrono::milliseconds(200));
+  frame(host);
+  const std::vector<std::uint8_t> held = kodi.rows();
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
+  EXPECT_FALSE(held == clearedRows);
+
+  d3dgl::pauseProgramVariantBuilders(false);
+  d3dgl::waitForProgramVariants();
+  frame(host);
+  EXPECT_FALSE(kodi.rows() == held) << "the cross-fade's own variant draws once it is ready";
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
+  host.stop();
+  host.destroy();
+}
+
+// Asked for at Init, the variants of the active preset and of the changes nearest it are ready
+// by the time a change needs them: stepping to the next preset and back misses none.
+TEST_F(VariantBuilding, TheNearestChangesAreBuiltAhead)
+{
+  kodigl::Context kodi(kodigl::Profile::compatibility, kodigl::Framebuffer::object, width, height);
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  start(host, 1);
+  frame(host);
+  d3dgl::waitForPreparedProgramVariants();
+
+  const int missesBefore = d3dgl::programVariantMisses();
+  for (int preset : {2, 1, 0})
+  {
+    SCOPED_TRACE("to preset " + std::to_string(preset));
+    host.loadPreset(preset);
+    for (int step = 0; step < 25; ++step)
+    {
+      host.advanceClock(std::chrono::milliseconds(40));
+      frame(host);
+    }
+  }
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore);
+  host.stop();
+  host.destroy();
+}
+
+// Kodi stops the visualization while builds are queued, under way and held: the device ends at
+// once, its builder with it, and nothing is left behind in Kodi's context.
+TEST_F(VariantBuilding, StoppingWhileBuildsAreUnderWayLeavesNothing)
+{
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::pbuffer, width, height);
+  for (bool held : {false, true})
+  {
+    SCOPED_TRACE(held ? "builders held" : "builders running");
+    host::KodiHost host(ORVANE_ADDON_DIR);
+    start(host, 4);
+    d3dgl::pauseProgramVariantBuilders(held);
+    frame(host);
+    host.loadPreset(6);
+    frame(host);
+    host.stop();
+    host.destroy();
+    d3dgl::pauseProgramVariantBuilders(false);
+    EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+    EXPECT_EQ(d3dgl::liveObjects(), live);
+  }
+}
+
+} // namespace

@@ -10,15 +10,15 @@
 #include <gtest/gtest.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace
 {
 struct Compiled
 {
   HRESULT result = E_FAIL;
-  render::ComRef<ID3DBlob> code;
-  render::ComRef<ID3DBlob> errors;
+  orvane::ComRef<ID3DBlob> code;
+  orvane::ComRef<ID3DBlob> errors;
 
   std::string message() const { return errors ? static_cast<const char*>(errors->GetBufferPointer()) : ""; }
 };

@@ -15,12 +15,12 @@
 #include "d3dgl/attach.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 #include "support/KodiGl.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 // Paints each pixel with its own Direct3D position: red the column, green the row. The quad
 // covers the upper half of the viewport only, so a picture upside down shows at once.

@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 #include "shaders/Scene.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 struct Rgba
 {

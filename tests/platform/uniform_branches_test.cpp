@@ -14,11 +14,11 @@
 
 #include "RenderTarget.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 // A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
 // and a condition reached only behind another.

@@ -16,14 +16,14 @@
 #include <wincodec.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
 
-using render::ComRef;
+using orvane::ComRef;
 
 struct PngFixture
 {

@@ -11,11 +11,11 @@
 #include <d3dcompiler.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace hoststate
 {
-using render::ComRef;
+using orvane::ComRef;
 
 template <class Interface>
 ULONG referenceCount(Interface* object)

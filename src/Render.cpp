@@ -1,7 +1,6 @@
 #include "OrvaneVisuals.h"
 
-#include "geometry/LineStyles.h"
-#include "geometry/Quad.h"
+#include "geometry/Frame.h"
 #include "geometry/Ribbon.h"
 
 void OrvaneVisuals::Render()
@@ -28,16 +27,9 @@ void OrvaneVisuals::Render()
   lastFrameTime = now;
   scene.advance(dt, levels, activePreset.load());
 
-  vertices.clear();
-  ranges.clear();
-  geometry::appendQuad(vertices, area.width, area.height);
-  if (scene.currentMode == 0)
-  {
-    for (int index = 0; index < 3; ++index)
-      line(index, scene.smoothedLevels[index], geometry::levelLineStyles[index].colour,
-           geometry::levelLineStyles[index].alpha, area);
-    line(-1, 0.0f, geometry::zeroLineStyle.colour, geometry::zeroLineStyle.alpha, area);
-  }
+  geometry::buildFrame(vertices, ranges, scene.currentMode, scene.smoothedLevels, area.width, area.height,
+                       [this, &area](int index, float level, const float(&colour)[3], float alpha)
+                       { line(index, level, colour, alpha, area); });
   if (vertices.size() > geometry::vertexBudget)
     return;
 

@@ -9,6 +9,7 @@
 #include "Harness.h"
 #include "d3dgl/gl_state.h"
 #include "support/KodiGl.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -75,17 +76,10 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
-    live = d3dgl::liveObjects();
-    com = d3dgl::comCounts();
+    leftovers.reset();
   }
-  void TearDown() override
-  {
-    EXPECT_EQ(d3dgl::liveObjects(), live);
-    const d3dgl::ComCounts now = d3dgl::comCounts();
-    EXPECT_EQ(now.initializeSucceeded - com.initializeSucceeded, now.uninitialize - com.uninitialize);
-  }
-  int live = 0;
-  d3dgl::ComCounts com;
+  void TearDown() override { EXPECT_EQ(leftovers.text(), ""); }
+  Leftovers leftovers;
 };
 
 TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
@@ -169,7 +163,7 @@ TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
     EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
     const std::string expected = std::string("Orvane-Visuals: cannot draw through Kodi's OpenGL context: ") + c.line;
     EXPECT_EQ(host.log[0].text.rfind(expected, 0), 0u) << host.log[0].text;
-    EXPECT_EQ(d3dgl::liveObjects(), live);
+    EXPECT_EQ(leftovers.text(), "");
     host.render();
     host.stop();
     EXPECT_EQ(host.log.size(), 1u);

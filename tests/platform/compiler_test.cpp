@@ -11,6 +11,7 @@
 
 #include "d3dgl/testing.h"
 #include "orvane/ComRef.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -110,6 +111,7 @@ class CodeUse : public ::testing::Test
 protected:
   void SetUp() override
   {
+    leftovers.reset();
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, nullptr),
               S_OK);
@@ -117,7 +119,7 @@ protected:
   void TearDown() override
   {
     device->Release();
-    EXPECT_EQ(d3dgl::liveObjects(), 0);
+    EXPECT_EQ(leftovers.text(), "");
   }
 
   HRESULT layoutFor(const Compiled& vertexCode, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count)
@@ -132,6 +134,7 @@ protected:
   }
 
   ID3D11Device* device = nullptr;
+  Leftovers leftovers;
 };
 
 TEST_F(CodeUse, InputLayoutMatchesElementsToInputsBySemantic)

@@ -1,7 +1,6 @@
-// Drawing through the Direct3D 11 layer, read back through a staging texture: pixel positions,
+// Drawing through the Direct3D 11 layer into the host's render target: pixel positions,
 // viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include <array>
 #include <cstdint>
@@ -11,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTarget.h"
 #include "d3dgl/testing.h"
 #include "orvane/ComRef.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
@@ -44,33 +46,13 @@ const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
   {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
   {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
+// Draws on a target of the host's, cleared to black, with the colour program bound.
 class DrawTest : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                device.put(), nullptr, context.put()),
-              S_OK);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = side;
-    desc.Height = side;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.put()), S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), S_OK);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.put()), S_OK);
-
-    ID3D11RenderTargetView* views[] = {targetView.get()};
-    context->OMSetRenderTargets(1, views, nullptr);
-    setViewport(0, 0, side, side);
+    leftovers.reset();
     clear({0.0f, 0.0f, 0.0f, 1.0f});
     useProgram(colourProgram);
   }
@@ -79,43 +61,15 @@ protected:
   {
     context->ClearState();
     vertexBuffer.reset();
-    vertexShader.reset();
-    pixelShader.reset();
-    inputLayout.reset();
-    staging.reset();
-    targetView.reset();
-    target.reset();
-    context.reset();
-    device.reset();
-    EXPECT_EQ(d3dgl::liveObjects(), 0);
-  }
-
-  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
-  {
-    ComRef<ID3DBlob> code;
-    ComRef<ID3DBlob> errors;
-    const HRESULT result =
-      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0, code.put(), errors.put());
-    EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    return code;
+    program = {};
+    EXPECT_EQ(leftovers.text(), "");
   }
 
   void useProgram(const std::string& source)
   {
-    ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
-    ASSERT_TRUE(vsCode.get() && psCode.get());
-    ASSERT_EQ(
-      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put()),
-      S_OK);
-    ASSERT_EQ(
-      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put()), S_OK);
-    ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
-                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
-              S_OK);
-    context->VSSetShader(vertexShader.get(), nullptr, 0);
-    context->PSSetShader(pixelShader.get(), nullptr, 0);
-    context->IASetInputLayout(inputLayout.get());
+    program = support::makeProgram(device, source, vertexElements);
+    ASSERT_TRUE(program.complete());
+    program.bind(context);
   }
 
   void setViewport(float x, float y, float width, float height)
@@ -124,7 +78,7 @@ protected:
     context->RSSetViewports(1, &viewport);
   }
 
-  void clear(std::array<float, 4> colour) { context->ClearRenderTargetView(targetView.get(), colour.data()); }
+  void clear(std::array<float, 4> colour) { target.clear(colour[0], colour[1], colour[2], colour[3]); }
 
   // A dynamic vertex buffer holding `vertices`, bound at slot 0.
   void upload(const std::vector<Vertex>& vertices)
@@ -164,32 +118,19 @@ protected:
     context->Draw(6, 0);
   }
 
-  std::vector<Rgba> readBack()
+  host::Image readBack() { return target.read(); }
+
+  static Rgba at(const host::Image& pixels, UINT x, UINT y)
   {
-    context->CopyResource(staging.get(), target.get());
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-    std::vector<Rgba> pixels(side * side);
-    for (UINT y = 0; y < side; ++y)
-      for (UINT x = 0; x < side; ++x)
-      {
-        const auto* p = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4;
-        pixels[y * side + x] = {p[0], p[1], p[2], p[3]};
-      }
-    context->Unmap(staging.get(), 0);
-    return pixels;
+    const std::uint8_t* pixel = pixels.pixel(static_cast<int>(x), static_cast<int>(y));
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
 
-  static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
-
-  ComRef<ID3D11Device> device;
-  ComRef<ID3D11DeviceContext> context;
-  ComRef<ID3D11Texture2D> target;
-  ComRef<ID3D11RenderTargetView> targetView;
-  ComRef<ID3D11Texture2D> staging;
-  ComRef<ID3D11VertexShader> vertexShader;
-  ComRef<ID3D11PixelShader> pixelShader;
-  ComRef<ID3D11InputLayout> inputLayout;
+  host::RenderTarget target{side, side};
+  ID3D11Device* const device = target.device();
+  ID3D11DeviceContext* const context = target.context();
+  Leftovers leftovers;
+  support::Program program;
   ComRef<ID3D11Buffer> vertexBuffer;
 };
 
@@ -452,7 +393,7 @@ TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
     }
   context->Unmap(upload.get(), 0);
 
-  context->CopyResource(target.get(), upload.get());
+  context->CopyResource(target.texture(), upload.get());
   const auto pixels = readBack();
   expectNear(at(pixels, 3, 60), {3, 60, 9, 255}, 0, "row 60, column 3");
   expectNear(at(pixels, 63, 0), {63, 0, 9, 255}, 0, "row 0, last column");
@@ -576,22 +517,12 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
 
 TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
-  ComRef<ID3D11Device> otherDevice;
-  ComRef<ID3D11DeviceContext> otherContext;
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                              otherDevice.put(), nullptr, otherContext.put()),
-            S_OK);
-  D3D11_TEXTURE2D_DESC desc{};
-  target->GetDesc(&desc);
-  ComRef<ID3D11Texture2D> otherTarget;
-  ComRef<ID3D11RenderTargetView> otherView;
-  ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
-  ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
-  const float blue[4] = {0, 0, 1, 1};
-  otherContext->ClearRenderTargetView(otherView.get(), blue);
+  host::RenderTarget other(side, side);
+  other.clear(0, 0, 1, 1);
 
   drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
+  expectNear(at(other.read(), 30, 30), {0, 0, 255, 255}, 0, "second device's target");
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "d3dgl/testing.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
@@ -26,6 +28,7 @@ class StateTest : public ::testing::Test
 protected:
   void SetUp() override
   {
+    leftovers.reset();
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, &context),
               S_OK);
@@ -35,24 +38,21 @@ struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); o.color = input.color; return o; }
 float4 ps(P input) : SV_TARGET { return input.color; }
 )";
-    const std::string text = source;
-    ASSERT_EQ(D3DCompile(text.data(), text.size(), "state", nullptr, nullptr, "vs", "vs_4_0", 0, 0, &vsCode, nullptr),
-              S_OK);
-    ASSERT_EQ(D3DCompile(text.data(), text.size(), "state", nullptr, nullptr, "ps", "ps_4_0", 0, 0, &psCode, nullptr),
-              S_OK);
+    vsCode = support::compile(source, "vs", "vs_4_0");
+    psCode = support::compile(source, "ps", "ps_4_0");
+    ASSERT_TRUE(vsCode && psCode);
   }
 
   void TearDown() override
   {
     d3dgl::clearFaults();
-    vsCode->Release();
-    psCode->Release();
+    vsCode.reset();
+    psCode.reset();
     if (context)
       context->Release();
     if (device)
       device->Release();
-    EXPECT_EQ(d3dgl::liveObjects(), 0) << "objects outlived their device, first: "
-                                       << (d3dgl::census().empty() ? "" : d3dgl::census().begin()->first);
+    EXPECT_EQ(leftovers.text(), "") << "objects outlived their device";
   }
 
   ID3D11Buffer* makeBuffer(UINT bindFlags, UINT size = 64)
@@ -65,8 +65,9 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 
   ID3D11Device* device = nullptr;
   ID3D11DeviceContext* context = nullptr;
-  ID3DBlob* vsCode = nullptr;
-  ID3DBlob* psCode = nullptr;
+  support::ComRef<ID3DBlob> vsCode;
+  support::ComRef<ID3DBlob> psCode;
+  Leftovers leftovers;
 };
 
 TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)

@@ -106,7 +106,7 @@ TEST(Compiler, MacrosAreDefinedBeforeTheSource)
   EXPECT_EQ(without.result, E_FAIL);
 }
 
-class CodeUse : public ::testing::Test
+class CompiledCode : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -137,7 +137,7 @@ protected:
   Leftovers leftovers;
 };
 
-TEST_F(CodeUse, InputLayoutMatchesElementsToInputsBySemantic)
+TEST_F(CompiledCode, InputLayoutMatchesElementsToInputsBySemantic)
 {
   Compiled vertexCode;
   compile(vertexCode, program, "vs", "vs_4_0");
@@ -159,7 +159,7 @@ TEST_F(CodeUse, InputLayoutMatchesElementsToInputsBySemantic)
   EXPECT_EQ(layoutFor(vertexCode, wrongIndex, 2), E_INVALIDARG) << "TEXCOORD missing";
 }
 
-TEST_F(CodeUse, ShadersAcceptOnlyCodeOfTheirStage)
+TEST_F(CompiledCode, ShadersAcceptOnlyCodeOfTheirStage)
 {
   Compiled vertexCode;
   Compiled pixelCode;
@@ -190,7 +190,7 @@ std::string readFile(const std::string& path)
   return text.str();
 }
 
-TEST_F(CodeUse, TheAddOnShadingSourceMakesShadersAndItsInputLayout)
+TEST_F(CompiledCode, TheAddOnShadingSourceMakesShadersAndItsInputLayout)
 {
   const std::string source = readFile(std::string(ORVANE_SOURCE_DIR) + "/src/shaders/scenes.hlsl") +
                              readFile(std::string(ORVANE_SOURCE_DIR) + "/src/shaders/programs.hlsl");

@@ -47,7 +47,7 @@ const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
   {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
 // Draws on a target of the host's, cleared to black, with the colour program bound.
-class DrawTest : public ::testing::Test
+class Drawing : public ::testing::Test
 {
 protected:
   void SetUp() override
@@ -146,7 +146,7 @@ constexpr Rgba black{0, 0, 0, 255};
 constexpr Rgba red{255, 0, 0, 255};
 constexpr Rgba green{0, 255, 0, 255};
 
-TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+TEST_F(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
@@ -167,7 +167,7 @@ TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
   expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
 }
 
-TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+TEST_F(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 {
   // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
   std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
@@ -197,7 +197,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   EXPECT_EQ(covered, 32 * 16);
 }
 
-TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
+TEST_F(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
   drawQuad({0, 255, 0, 255});
@@ -212,7 +212,7 @@ TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
     }
 }
 
-TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
+TEST_F(Drawing, AlphaBlendingMixesSourceOverDestination)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0] = {TRUE,
@@ -243,7 +243,7 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
   expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
 }
 
-TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
+TEST_F(Drawing, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
@@ -255,7 +255,7 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
-TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
+TEST_F(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
 {
   // More discarding Maps in one frame than a dynamic buffer keeps copies of.
   constexpr int columns = 8;
@@ -273,7 +273,7 @@ TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
                ("column " + std::to_string(column)).c_str());
 }
 
-TEST_F(DrawTest, VaryingsPairUpBySemanticNotByOrder)
+TEST_F(Drawing, VaryingsPairUpBySemanticNotByOrder)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -287,7 +287,7 @@ float4 ps(PIn input) : SV_TARGET { return input.second; }
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
-TEST_F(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+TEST_F(Drawing, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -309,7 +309,7 @@ float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
   }
 }
 
-TEST_F(DrawTest, ProgramsThatDoNotLinkDrawNothing)
+TEST_F(Drawing, ProgramsThatDoNotLinkDrawNothing)
 {
   // The pixel program reads a varying the vertex program does not write.
   const char* source = R"(
@@ -325,7 +325,7 @@ float4 ps(Q input) : SV_TARGET { return input.extra; }
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
 
-TEST_F(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+TEST_F(Drawing, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -345,7 +345,7 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
 }
 
-TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
+TEST_F(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
@@ -373,7 +373,7 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   context->Unmap(bgraStaging.get(), 0);
 }
 
-TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
+TEST_F(Drawing, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{
     side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
@@ -405,11 +405,11 @@ struct SamplingCase
   D3D11_FILTER filter;
 };
 
-class TextureSamplingTest : public DrawTest, public ::testing::WithParamInterface<SamplingCase>
+class TextureSampling : public Drawing, public ::testing::WithParamInterface<SamplingCase>
 {
 };
 
-TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
+TEST_P(TextureSampling, RowZeroIsAtTheTopAndRowPitchIsHonoured)
 {
   // 2x2 texels, rows padded to 16 bytes: red, green on row 0; blue, white on row 1.
   const std::uint8_t texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 7, 7, 7, 7, 7, 7, 7, 7},
@@ -458,12 +458,12 @@ SamplerState pictureSampler : register(s0);
   expectNear(at(pixels, 56, 56), {255, 255, 255, 255}, 1, "bottom right");
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
+INSTANTIATE_TEST_SUITE_P(Filters, TextureSampling,
                          ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
                                            SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
+TEST_F(Drawing, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -515,7 +515,7 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
-TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+TEST_F(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
   host::RenderTarget other(side, side);
   other.clear(0, 0, 1, 1);

@@ -1,8 +1,8 @@
 // An owning reference to a COM object: holds one reference and gives it back on reset or
-// destruction. The add-on's instance keeps its Direct3D objects as raw pointers, as Kodi's
-// add-ons do; the add-on's image decoder, the Direct3D 11 layer and Kodi's side of the host hold
-// theirs in one of these. Needs nothing but the interface's AddRef and Release, so it builds
-// against Windows' own Direct3D and COM headers as well as against the layer's.
+// destruction. The add-on's instance keeps its Direct3D objects as raw pointers; every other
+// holder of a reference (the add-on's image decoder, the Direct3D 11 layer, the Kodi stand-in in
+// host/) holds it in one of these. Needs nothing but the interface's AddRef and Release, so it
+// builds against Windows' own Direct3D and COM headers as well as against the layer's.
 #pragma once
 
 #include <utility>

@@ -10,6 +10,7 @@
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
 #include "support/KodiGl.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -79,18 +80,14 @@ protected:
     // Only the variants these frames draw with are built; building all of them ahead is tested
     // on its own.
     d3dgl::setVariantsBuiltAhead(false);
-    live = d3dgl::liveObjects();
-    com = d3dgl::comCounts();
+    leftovers.reset();
   }
   void TearDown() override
   {
     d3dgl::setVariantsBuiltAhead(true);
-    EXPECT_EQ(d3dgl::liveObjects(), live);
-    const d3dgl::ComCounts now = d3dgl::comCounts();
-    EXPECT_EQ(now.initializeSucceeded - com.initializeSucceeded, now.uninitialize - com.uninitialize);
+    EXPECT_EQ(leftovers.text(), "");
   }
-  int live = 0;
-  d3dgl::ComCounts com;
+  Leftovers leftovers;
 };
 
 TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)
@@ -178,7 +175,7 @@ TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
     EXPECT_EQ(host.log[0].level, ADDON_LOG_ERROR);
     const std::string expected = std::string("Orvane-Visuals: cannot draw through Kodi's OpenGL context: ") + c.line;
     EXPECT_EQ(host.log[0].text.rfind(expected, 0), 0u) << host.log[0].text;
-    EXPECT_EQ(d3dgl::liveObjects(), live);
+    EXPECT_EQ(leftovers.text(), "");
     host.render();
     host.stop();
     EXPECT_EQ(host.log.size(), 1u);

@@ -1,7 +1,6 @@
-// Drawing through the Direct3D 11 layer, read back through a staging texture: pixel positions,
+// Drawing through the Direct3D 11 layer into the host's render target: pixel positions,
 // viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include <array>
 #include <cstdint>
@@ -11,13 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTarget.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 struct Rgba
 {
@@ -44,33 +46,13 @@ const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
   {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
   {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
-class DrawTest : public ::testing::Test
+// Draws on a target of the host's, cleared to black, with the colour program bound.
+class Drawing : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                device.put(), nullptr, context.put()),
-              S_OK);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = side;
-    desc.Height = side;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.put()), S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), S_OK);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.put()), S_OK);
-
-    ID3D11RenderTargetView* views[] = {targetView.get()};
-    context->OMSetRenderTargets(1, views, nullptr);
-    setViewport(0, 0, side, side);
+    leftovers.reset();
     clear({0.0f, 0.0f, 0.0f, 1.0f});
     useProgram(colourProgram);
   }
@@ -79,43 +61,15 @@ protected:
   {
     context->ClearState();
     vertexBuffer.reset();
-    vertexShader.reset();
-    pixelShader.reset();
-    inputLayout.reset();
-    staging.reset();
-    targetView.reset();
-    target.reset();
-    context.reset();
-    device.reset();
-    EXPECT_EQ(d3dgl::liveObjects(), 0);
-  }
-
-  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
-  {
-    ComRef<ID3DBlob> code;
-    ComRef<ID3DBlob> errors;
-    const HRESULT result =
-      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0, code.put(), errors.put());
-    EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    return code;
+    program = {};
+    EXPECT_EQ(leftovers.text(), "");
   }
 
   void useProgram(const std::string& source)
   {
-    ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
-    ASSERT_TRUE(vsCode.get() && psCode.get());
-    ASSERT_EQ(
-      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put()),
-      S_OK);
-    ASSERT_EQ(
-      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put()), S_OK);
-    ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
-                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
-              S_OK);
-    context->VSSetShader(vertexShader.get(), nullptr, 0);
-    context->PSSetShader(pixelShader.get(), nullptr, 0);
-    context->IASetInputLayout(inputLayout.get());
+    program = support::makeProgram(device, source, vertexElements);
+    ASSERT_TRUE(program.complete());
+    program.bind(context);
   }
 
   void setViewport(float x, float y, float width, float height)
@@ -124,7 +78,7 @@ protected:
     context->RSSetViewports(1, &viewport);
   }
 
-  void clear(std::array<float, 4> colour) { context->ClearRenderTargetView(targetView.get(), colour.data()); }
+  void clear(std::array<float, 4> colour) { target.clear(colour[0], colour[1], colour[2], colour[3]); }
 
   // A dynamic vertex buffer holding `vertices`, bound at slot 0.
   void upload(const std::vector<Vertex>& vertices)
@@ -164,32 +118,19 @@ protected:
     context->Draw(6, 0);
   }
 
-  std::vector<Rgba> readBack()
+  host::Image readBack() { return target.read(); }
+
+  static Rgba at(const host::Image& pixels, UINT x, UINT y)
   {
-    context->CopyResource(staging.get(), target.get());
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-    std::vector<Rgba> pixels(side * side);
-    for (UINT y = 0; y < side; ++y)
-      for (UINT x = 0; x < side; ++x)
-      {
-        const auto* p = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4;
-        pixels[y * side + x] = {p[0], p[1], p[2], p[3]};
-      }
-    context->Unmap(staging.get(), 0);
-    return pixels;
+    const std::uint8_t* pixel = pixels.pixel(static_cast<int>(x), static_cast<int>(y));
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
 
-  static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
-
-  ComRef<ID3D11Device> device;
-  ComRef<ID3D11DeviceContext> context;
-  ComRef<ID3D11Texture2D> target;
-  ComRef<ID3D11RenderTargetView> targetView;
-  ComRef<ID3D11Texture2D> staging;
-  ComRef<ID3D11VertexShader> vertexShader;
-  ComRef<ID3D11PixelShader> pixelShader;
-  ComRef<ID3D11InputLayout> inputLayout;
+  host::RenderTarget target{side, side};
+  ID3D11Device* const device = target.device();
+  ID3D11DeviceContext* const context = target.context();
+  Leftovers leftovers;
+  support::Program program;
   ComRef<ID3D11Buffer> vertexBuffer;
 };
 
@@ -205,7 +146,7 @@ constexpr Rgba black{0, 0, 0, 255};
 constexpr Rgba red{255, 0, 0, 255};
 constexpr Rgba green{0, 255, 0, 255};
 
-TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+TEST_F(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
@@ -226,7 +167,7 @@ TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
   expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
 }
 
-TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+TEST_F(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 {
   // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
   std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
@@ -256,7 +197,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   EXPECT_EQ(covered, 32 * 16);
 }
 
-TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
+TEST_F(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
   drawQuad({0, 255, 0, 255});
@@ -271,7 +212,7 @@ TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
     }
 }
 
-TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
+TEST_F(Drawing, AlphaBlendingMixesSourceOverDestination)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0] = {TRUE,
@@ -302,7 +243,7 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
   expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
 }
 
-TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
+TEST_F(Drawing, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
@@ -314,7 +255,7 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
-TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
+TEST_F(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
 {
   // More discarding Maps in one frame than a dynamic buffer keeps copies of.
   constexpr int columns = 8;
@@ -332,7 +273,7 @@ TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
                ("column " + std::to_string(column)).c_str());
 }
 
-TEST_F(DrawTest, VaryingsPairUpBySemanticNotByOrder)
+TEST_F(Drawing, VaryingsPairUpBySemanticNotByOrder)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -346,7 +287,7 @@ float4 ps(PIn input) : SV_TARGET { return input.second; }
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
-TEST_F(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+TEST_F(Drawing, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -368,7 +309,7 @@ float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
   }
 }
 
-TEST_F(DrawTest, ProgramsThatDoNotLinkDrawNothing)
+TEST_F(Drawing, ProgramsThatDoNotLinkDrawNothing)
 {
   // The pixel program reads a varying the vertex program does not write.
   const char* source = R"(
@@ -384,7 +325,7 @@ float4 ps(Q input) : SV_TARGET { return input.extra; }
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
 
-TEST_F(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+TEST_F(Drawing, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -404,7 +345,7 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
 }
 
-TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
+TEST_F(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
@@ -432,7 +373,7 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   context->Unmap(bgraStaging.get(), 0);
 }
 
-TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
+TEST_F(Drawing, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{
     side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
@@ -452,7 +393,7 @@ TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
     }
   context->Unmap(upload.get(), 0);
 
-  context->CopyResource(target.get(), upload.get());
+  context->CopyResource(target.texture(), upload.get());
   const auto pixels = readBack();
   expectNear(at(pixels, 3, 60), {3, 60, 9, 255}, 0, "row 60, column 3");
   expectNear(at(pixels, 63, 0), {63, 0, 9, 255}, 0, "row 0, last column");
@@ -464,11 +405,11 @@ struct SamplingCase
   D3D11_FILTER filter;
 };
 
-class TextureSamplingTest : public DrawTest, public ::testing::WithParamInterface<SamplingCase>
+class TextureSampling : public Drawing, public ::testing::WithParamInterface<SamplingCase>
 {
 };
 
-TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
+TEST_P(TextureSampling, RowZeroIsAtTheTopAndRowPitchIsHonoured)
 {
   // 2x2 texels, rows padded to 16 bytes: red, green on row 0; blue, white on row 1.
   const std::uint8_t texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 7, 7, 7, 7, 7, 7, 7, 7},
@@ -517,12 +458,12 @@ SamplerState pictureSampler : register(s0);
   expectNear(at(pixels, 56, 56), {255, 255, 255, 255}, 1, "bottom right");
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
+INSTANTIATE_TEST_SUITE_P(Filters, TextureSampling,
                          ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
                                            SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
+TEST_F(Drawing, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -574,24 +515,14 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
-TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+TEST_F(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
-  ComRef<ID3D11Device> otherDevice;
-  ComRef<ID3D11DeviceContext> otherContext;
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                              otherDevice.put(), nullptr, otherContext.put()),
-            S_OK);
-  D3D11_TEXTURE2D_DESC desc{};
-  target->GetDesc(&desc);
-  ComRef<ID3D11Texture2D> otherTarget;
-  ComRef<ID3D11RenderTargetView> otherView;
-  ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
-  ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
-  const float blue[4] = {0, 0, 1, 1};
-  otherContext->ClearRenderTargetView(otherView.get(), blue);
+  host::RenderTarget other(side, side);
+  other.clear(0, 0, 1, 1);
 
   drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
+  expectNear(at(other.read(), 30, 30), {0, 0, 255, 255}, 0, "second device's target");
 }
 
 } // namespace

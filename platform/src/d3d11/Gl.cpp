@@ -30,7 +30,7 @@ bool loadGlFunctions(const GlLoader& loader, std::string& why)
   std::array<GlEntryPoint, std::size(functionNames)> found{};
   for (std::size_t i = 0; i < found.size(); ++i)
   {
-    // A test may take a function away from the loader ("glClipControl").
+    // An injected fault (d3dgl::failCall with a function's name) takes it away from the loader.
     found[i] = shouldFail(functionNames[i]) ? nullptr : loader.lookup(functionNames[i]);
     if (!found[i])
     {

@@ -213,13 +213,9 @@ public:
       why = "GLX finds no configuration of the host's context";
       return false;
     }
-    const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
-                              4,
-                              GLX_CONTEXT_MINOR_VERSION_ARB,
-                              5,
-                              GLX_CONTEXT_PROFILE_MASK_ARB,
-                              GLX_CONTEXT_CORE_PROFILE_BIT_ARB,
-                              None};
+    const int attributes[] = {
+      GLX_CONTEXT_MAJOR_VERSION_ARB,    4,   GLX_CONTEXT_MINOR_VERSION_ARB, 5, GLX_CONTEXT_PROFILE_MASK_ARB,
+      GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
     const int pbufferSize[] = {GLX_PBUFFER_WIDTH, pbufferSide, GLX_PBUFFER_HEIGHT, pbufferSide, None};
     failedRequests = 0;
     const auto previous = sharing->setErrorHandler(&countFailure);

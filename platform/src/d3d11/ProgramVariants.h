@@ -21,12 +21,12 @@
 #include "compiler/FoldableShader.h"
 #include "d3d11/Gl.h"
 #include "d3d11/VariantBuilder.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl
 {
 
-using render::ComRef;
+using orvane::ComRef;
 
 class Device;
 
@@ -75,7 +75,7 @@ private:
 
   struct Variant
   {
-    PixelProgram program; // its shader is 0 until it is built, and once it failed
+    PixelProgram program;                            // its shader is 0 until it is built, and once it failed
     std::shared_ptr<VariantBuilder::Build> building; // while the builder has it
     std::uint64_t lastUse = 0;
   };

@@ -35,13 +35,9 @@ public:
     if (id != 0 && (!eglChooseConfig(display, byId, &config, 1, &found) || found != 1))
       config = EGL_NO_CONFIG_KHR;
 
-    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
-                           4,
-                           EGL_CONTEXT_MINOR_VERSION,
-                           5,
-                           EGL_CONTEXT_OPENGL_PROFILE_MASK,
-                           EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                           EGL_NONE};
+    EGLint attributes[] = {
+      EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
     if (api == EGL_OPENGL_ES_API)
     {
       EGLint major = 3;

@@ -77,7 +77,9 @@ void VariantBuilder::pauseAll(bool pause)
   }
   for (VariantBuilder* builder : all)
   {
-    { const std::lock_guard<std::mutex> guard(builder->lock); }
+    {
+      const std::lock_guard<std::mutex> guard(builder->lock);
+    }
     builder->wake.notify_all();
   }
 }

@@ -31,8 +31,8 @@ namespace d3dgl
 struct WarmState
 {
   GlStateSnapshot state;
-  bool defaultFramebuffer = true;   // the host's drawable; otherwise an image of a framebuffer object
-  GLenum imageFormat = GL_RGBA8; // the internal format of that image
+  bool defaultFramebuffer = true; // the host's drawable; otherwise an image of a framebuffer object
+  GLenum imageFormat = GL_RGBA8;  // the internal format of that image
 };
 
 // The state of the draw being made on the calling thread, with the host's framebuffer bound.
@@ -111,7 +111,7 @@ private:
   std::deque<std::shared_ptr<Build>> queue;
   std::deque<std::shared_ptr<Build>> unwarmed; // built before any draw gave a state
   std::optional<WarmState> warmState;
-  std::shared_ptr<Build> current; // the build under way
+  std::shared_ptr<Build> current;    // the build under way
   std::atomic<bool> stopping{false}; // read between the steps of a build without the lock
   std::atomic<bool> failed{false};
   std::atomic<std::uint64_t> handedOver{0};

@@ -329,13 +329,13 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
   EXPECT_EQ(d3dgl::liveObjects(), liveBefore);
 }
 
-TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACoreProfile)
+TEST(HostGlState, RandomStatesSurviveAFrameInACoreProfile)
 {
   kodigl::releaseCurrent();
   expectStatesSurviveFrames(kodigl::Profile::core, 0x6c0e);
 }
 
-TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACompatibilityProfile)
+TEST(HostGlState, RandomStatesSurviveAFrameInACompatibilityProfile)
 {
   kodigl::releaseCurrent();
   expectStatesSurviveFrames(kodigl::Profile::compatibility, 0xc0a7);

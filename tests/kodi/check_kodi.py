@@ -21,6 +21,7 @@ import time
 
 from elftools.elf.elffile import ELFFile
 
+import frame_times
 import images
 from kodi_session import ADDON_ID, HEIGHT, WIDTH, Failure, run, wait_until
 
@@ -251,6 +252,80 @@ def preset_checks(kodi):
     return pick
 
 
+# After a preset change request: the change, the 0.65 s cross-fade, and a settled stretch whose
+# median frame is the preset's.
+CHANGE_WINDOW_MS = 3000
+SETTLED_AFTER_MS = 1200
+LONGEST_FRAME_MS = 100
+RANDOM_CHANGES = 20
+
+
+def frame_time_checks(kodi, shown_since, plain):
+    """Kodi's frames around preset changes, with Mesa's shader cache empty (the home is new): none
+    after a change longer than LONGEST_FRAME_MS, first time through all seven presets, through twenty
+    random changes and a pick from the list; and the median frame of each preset."""
+    step("Frame times at preset changes")
+    time.sleep(max(0.0, shown_since + 10 - time.monotonic()))  # the visualisation open 10 s
+    changes = []  # (request, preset, requested at in ms)
+
+    def change(request, act):
+        requested = act()
+        time.sleep(max(0.0, requested + CHANGE_WINDOW_MS - time.monotonic_ns() / 1e6) / 1000)
+        changes.append((request, active_preset(kodi), requested))
+
+    def action(name):
+        def act():
+            requested = time.monotonic_ns() / 1e6
+            kodi.action(name)
+            return requested
+        return act
+
+    for _ in range(len(PRESETS)):
+        change("next", action("nextpreset"))
+    change("previous", action("previouspreset"))
+    for _ in range(RANDOM_CHANGES):
+        change("random", action("randompreset"))
+    target = (PRESETS.index(active_preset(kodi)) + 3) % len(PRESETS)
+    change("pick", lambda: pick_from_list(kodi, target))
+
+    swaps = frame_times.swap_times_ms(kodi.swap_times)
+    settled = {name: [] for name in PRESETS}
+    worst = []
+    for request, preset, requested in changes:
+        frames = frame_times.frames_ending_within(swaps, requested, requested + CHANGE_WINDOW_MS)
+        longest = max(frames, default=float("inf"))
+        worst.append((longest, request, preset))
+        settled[preset] += frame_times.frames_ending_within(swaps, requested + SETTLED_AFTER_MS,
+                                                            requested + CHANGE_WINDOW_MS)
+        print(f"  {request:>8} to {preset:<14} longest frame {longest:6.1f} ms over {len(frames)} frames", flush=True)
+    print("median frame per preset at "
+          f"{WIDTH}x{HEIGHT}: " + ", ".join(f"{name} {frame_times.median(settled[name]):.1f} ms"
+                                           for name in PRESETS), flush=True)
+    if not plain:
+        print(f"Spectrum in the same run: median frame {spectrum_median_frame(kodi):.1f} ms", flush=True)
+    longest, request, preset = max(worst)
+    check(longest <= LONGEST_FRAME_MS, f"no frame after a preset change is longer than {LONGEST_FRAME_MS} ms "
+          f"(the longest: {longest:.1f} ms, {request} to {preset}; {len(changes)} changes)")
+
+
+def spectrum_median_frame(kodi):
+    """Debian's Spectrum drawn in the same Kodi for a few seconds; back to ours after."""
+    kodi.enable(SPECTRUM_ID)
+    kodi.choose_visualisation(SPECTRUM_ID)
+    kodi.rpc.call("GUI.ActivateWindow", window="home")
+    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
+    kodi.show_visualisation()
+    time.sleep(2)
+    start = time.monotonic_ns() / 1e6
+    time.sleep(3)
+    frames = frame_times.frames_ending_within(frame_times.swap_times_ms(kodi.swap_times), start, start + 3000)
+    kodi.choose_visualisation(ADDON_ID)
+    kodi.rpc.call("GUI.ActivateWindow", window="home")
+    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
+    kodi.show_visualisation()
+    return frame_times.median(frames)
+
+
 def open_preset_list(kodi):
     kodi.rpc.call("GUI.ActivateWindow", window=PRESET_LIST_WINDOW)
     wait_until("the preset list", lambda: kodi.window() == PRESET_LIST_DIALOG, 20)
@@ -271,16 +346,19 @@ def preset_list(kodi):
 
 
 def pick_from_list(kodi, index):
-    """Moves the focus of Kodi's preset list to `index` and selects it, as a user does."""
+    """Moves the focus of Kodi's preset list to `index` and selects it, as a user does. Returns when
+    the selection was sent, on the clock of time.monotonic_ns, in milliseconds."""
     open_preset_list(kodi)
     current = f"{PRESET_LIST}.CurrentItem"
     position = int(kodi.labels(current)[current] or 1) - 1
     for _ in range((index - position) % 7):
         kodi.rpc.call("Input.Down")
     wait_until(f"item {index} in focus", lambda: kodi.labels(current)[current] == str(index + 1), 20)
+    selected = time.monotonic_ns() / 1e6
     kodi.rpc.call("Input.Select")
     wait_until(f"Kodi showing preset {PRESETS[index]}", lambda: active_preset(kodi) == PRESETS[index], 20)
     close_preset_list(kodi)
+    return selected
 
 
 # Parts of the screen where Kodi's music OSD draws the same thing whatever plays: the heading, the
@@ -367,6 +445,9 @@ def main():
 
 def check_everything(kodi, build, screenshot, plain):
     step("Kodi starts with the add-on installed")
+    kodi.swap_times_library = os.path.join(build, "tests", "liborvane-swap-times.so")
+    if not os.path.isfile(kodi.swap_times_library):
+        raise Failure(f"no {kodi.swap_times_library}, which records Kodi's frame times; build first")
     kodi.start()
     ok(f"Kodi {kodi.version()} is up")
     library_checks(kodi)
@@ -383,6 +464,7 @@ def check_everything(kodi, build, screenshot, plain):
     kodi.play(tracks[0])
     kodi.show_visualisation()
     wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized at 1280x720")
+    shown_since = time.monotonic()
     ok("Init succeeded on Kodi's own context")
     interface_check(kodi, "GLX")
     mapped = kodi.mapped_files()
@@ -390,6 +472,7 @@ def check_everything(kodi, build, screenshot, plain):
           "Kodi's process has loaded the package's libraries checked above")
     time.sleep(3)
     drawing_checks(kodi, kodi.root, "glx")
+    frame_time_checks(kodi, shown_since, plain)
     pick = preset_checks(kodi)
     time.sleep(2)  # past the cross-fade
     shown = upright_checks(kodi, build, kodi.root, pick)

@@ -118,6 +118,9 @@ class KodiSession:
         self.display = None
         self.port = None
         self.kodi_started = None
+        # With a swap-times library (tests/kodi/swap_times.cpp) set, Kodi records its frames here.
+        self.swap_times_library = None
+        self.swap_times = os.path.join(self.root, "swap-times")
 
     # --- set-up -------------------------------------------------------------------------------
 
@@ -180,6 +183,8 @@ class KodiSession:
         self.kodi_started = time.monotonic()
         command = [kodi_binary(), "--windowing=x11"]
         env = self.environment()
+        if self.swap_times_library:
+            env.update(LD_PRELOAD=self.swap_times_library, ORVANE_SWAP_TIMES=self.swap_times)
         if self.gl_interface and gl_interface_option(env):
             command.append(f"--gl-interface={self.gl_interface.lower()}")
         elif self.gl_interface:

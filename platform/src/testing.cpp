@@ -280,6 +280,11 @@ void forgetProgramVariants()
   FoldableShader::forgetAll();
 }
 
+int rememberedShaderCodes()
+{
+  return int(FoldableShader::remembered());
+}
+
 void finishGpuWork(ID3D11DeviceContext* context)
 {
   if (!context)

@@ -225,6 +225,24 @@ TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
   EXPECT_EQ(d3dgl::programVariantsBuilt(), built + 1) << "the oldest variant is built again";
 }
 
+TEST_F(UniformBranches, TheCodeOfShadersNoLongerUsedIsRememberedWithinABound)
+{
+  d3dgl::forgetProgramVariants();
+  std::vector<support::Program> programs;
+  for (int i = 0; i < 20; ++i)
+  {
+    std::string source = branchingProgram; // another constant, so other code
+    source.replace(source.find("alpha = 0.25"), 12, "alpha = 0." + std::to_string(100 + i));
+    programs.push_back(support::makeProgram(
+      device, source, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}}));
+  }
+  EXPECT_GE(d3dgl::rememberedShaderCodes(), 20) << "code in use is kept";
+  programs.clear();
+  useProgram(branchingProgram);
+  EXPECT_LE(d3dgl::rememberedShaderCodes(), 16);
+  EXPECT_EQ(draw(settings(1.0f, 0.0f, 2, 3))[(side / 2 * side + 40) * 4 + 1], 255) << "and it still draws";
+}
+
 TEST_F(UniformBranches, ConstantsCopiedIntoADefaultBufferChooseTheVariant)
 {
   const Settings green = settings(1.0f, 0.0f, 2, 3);

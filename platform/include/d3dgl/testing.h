@@ -94,6 +94,8 @@ D3DGL_API int programVariantsBuilt();
 // Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders
 // created from now on build every variant afresh at its first draw. Shaders that exist keep theirs.
 D3DGL_API void forgetProgramVariants();
+// How many shaders' code the process-wide cache holds, in use or not.
+D3DGL_API int rememberedShaderCodes();
 
 // Returns once the GPU has done all the work given to the device of `context` so far, so that
 // benchmarks can time drawing apart from reading back.

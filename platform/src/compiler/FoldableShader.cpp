@@ -7,9 +7,38 @@ namespace d3dgl
 {
 namespace
 {
+// Every variant of a preset-style shader (one per preset and per cross-fade between two) with room
+// to spare; a variant pushed out is folded again when it is next requested.
+constexpr std::size_t keptGlslPerShader = 64;
+// Code no shader object uses any more is remembered until this many codes are.
+constexpr std::size_t rememberedCodes = 16;
+
+struct Registered
+{
+  std::shared_ptr<FoldableShader> shader; // null for code without uniform branches, looked at once
+  std::uint64_t lastLookup = 0;
+};
 std::mutex registryLock;
-// Code without uniform branches is remembered too (as null), so that it is looked at once.
-std::map<std::vector<std::uint32_t>, std::shared_ptr<FoldableShader>> registry;
+std::map<std::vector<std::uint32_t>, Registered> registry;
+std::uint64_t lookups = 0;
+
+// Forgets the least recently looked up codes that nothing else holds, down to rememberedCodes.
+void forgetUnused()
+{
+  while (registry.size() > rememberedCodes)
+  {
+    auto oldest = registry.end();
+    for (auto entry = registry.begin(); entry != registry.end(); ++entry)
+    {
+      const bool unused = !entry->second.shader || entry->second.shader.use_count() == 1;
+      if (unused && (oldest == registry.end() || entry->second.lastLookup < oldest->second.lastLookup))
+        oldest = entry;
+    }
+    if (oldest == registry.end())
+      return;
+    registry.erase(oldest);
+  }
+}
 } // namespace
 
 std::shared_ptr<FoldableShader> FoldableShader::of(const ShaderCode& code)
@@ -19,14 +48,18 @@ std::shared_ptr<FoldableShader> FoldableShader::of(const ShaderCode& code)
   std::lock_guard<std::mutex> guard(registryLock);
   const auto known = registry.find(code.spirv);
   if (known != registry.end())
-    return known->second;
+  {
+    known->second.lastLookup = ++lookups;
+    return known->second.shader;
+  }
 
   std::shared_ptr<FoldableShader> made;
   std::vector<std::uint32_t> prepared = inlineForFolding(code.spirv);
   UniformBranches branches = UniformBranches::find(prepared);
   if (!branches.conditions().empty())
     made = std::make_shared<FoldableShader>(std::move(prepared), std::move(branches), code.stage);
-  registry.emplace(code.spirv, made);
+  registry.emplace(code.spirv, Registered{made, ++lookups});
+  forgetUnused();
   return made;
 }
 
@@ -36,29 +69,47 @@ void FoldableShader::forgetAll()
   registry.clear();
 }
 
+std::size_t FoldableShader::remembered()
+{
+  std::lock_guard<std::mutex> guard(registryLock);
+  return registry.size();
+}
+
 FoldableShader::FoldableShader(std::vector<std::uint32_t> preparedCode, UniformBranches branches,
                                ShaderStage shaderStage)
   : prepared(std::move(preparedCode)), uniformBranches(std::move(branches)), stage(shaderStage)
 {
 }
 
-const GlslResult& FoldableShader::variant(const std::vector<std::uint32_t>& outcomes)
+std::shared_ptr<const GlslResult> FoldableShader::variant(const std::vector<std::uint32_t>& outcomes)
 {
   std::lock_guard<std::mutex> guard(lock);
   const auto known = variants.find(outcomes);
   if (known != variants.end())
-    return known->second;
+  {
+    known->second.lastRequest = ++requests;
+    return known->second.glsl;
+  }
 
-  GlslResult result;
+  auto result = std::make_shared<GlslResult>();
   // "ProgramVariant" faults stand for a variant the optimizer or translator cannot make.
   const std::vector<std::uint32_t> folded = shouldFail("ProgramVariant")
                                               ? std::vector<std::uint32_t>()
                                               : foldConditions(prepared, uniformBranches.conditions(), outcomes.data());
   if (folded.empty())
-    result.messages = "the optimizer could not fold its branches";
+    result->messages = "the optimizer could not fold its branches";
   else
-    result = translateToGlsl(folded, stage);
-  return variants.emplace(outcomes, std::move(result)).first->second;
+    *result = translateToGlsl(folded, stage);
+  if (variants.size() >= keptGlslPerShader)
+  {
+    auto oldest = variants.begin();
+    for (auto entry = variants.begin(); entry != variants.end(); ++entry)
+      if (entry->second.lastRequest < oldest->second.lastRequest)
+        oldest = entry;
+    variants.erase(oldest);
+  }
+  variants.emplace(outcomes, KeptGlsl{result, ++requests});
+  return result;
 }
 
 } // namespace d3dgl

@@ -1,6 +1,8 @@
 // A shader's SPIR-V made ready for tailoring to its uniform branches, and the GLSL of the
 // variants made from it. Shared by every shader object made from the same code in the process,
 // as a driver's shader cache is, so that creating the same shader again costs no optimizer run.
+// Both are bounded: the process remembers the code of a few shaders no object uses any more, and
+// each keeps the GLSL of its most recently requested variants (tens of kilobytes each).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +25,7 @@ public:
   static std::shared_ptr<FoldableShader> of(const ShaderCode& code);
   // Shaders created from now on start from nothing; those that exist keep what they have.
   static void forgetAll();
+  static std::size_t remembered();
 
   FoldableShader(std::vector<std::uint32_t> prepared, UniformBranches branches, ShaderStage stage);
 
@@ -30,14 +33,20 @@ public:
 
   // The GLSL of the variant with the conditions' outcomes `outcomes`, made on first request;
   // `succeeded` is false when it could not be made. Safe from any thread.
-  const GlslResult& variant(const std::vector<std::uint32_t>& outcomes);
+  std::shared_ptr<const GlslResult> variant(const std::vector<std::uint32_t>& outcomes);
 
 private:
   const std::vector<std::uint32_t> prepared; // every call inlined
   const UniformBranches uniformBranches;
   const ShaderStage stage;
+  struct KeptGlsl
+  {
+    std::shared_ptr<const GlslResult> glsl;
+    std::uint64_t lastRequest = 0;
+  };
   std::mutex lock;
-  std::map<std::vector<std::uint32_t>, GlslResult> variants;
+  std::map<std::vector<std::uint32_t>, KeptGlsl> variants;
+  std::uint64_t requests = 0;
 };
 
 } // namespace d3dgl

@@ -195,15 +195,15 @@ PixelProgram ProgramVariants::build()
 {
   countVariantBuilt();
   PixelProgram variant;
-  const GlslResult& glsl = code->variant(outcomes);
-  if (!glsl.succeeded)
+  const std::shared_ptr<const GlslResult> glsl = code->variant(outcomes);
+  if (!glsl->succeeded)
   {
-    const std::string& messages = glsl.messages;
+    const std::string& messages = glsl->messages;
     report(messages.substr(0, messages.find('\n')).c_str());
     return variant;
   }
-  variant.shader = compileGlShader(glsl.code);
-  variant.textures = glsl.code.textures;
+  variant.shader = compileGlShader(glsl->code);
+  variant.textures = glsl->code.textures;
   if (!variant.shader)
     report("its GLSL does not compile");
   return variant;

@@ -237,14 +237,14 @@ void VariantBuilder::build(Build& build)
   countVariantBuilt();
   if (stopping)
     return;
-  const GlslResult& glsl = build.code->variant(build.outcomes);
-  if (!glsl.succeeded)
+  const std::shared_ptr<const GlslResult> glsl = build.code->variant(build.outcomes);
+  if (!glsl->succeeded)
   {
-    build.failure = glsl.messages.substr(0, glsl.messages.find('\n'));
+    build.failure = glsl->messages.substr(0, glsl->messages.find('\n'));
     return;
   }
-  build.textures = glsl.code.textures;
-  build.shader = compileGlShader(glsl.code);
+  build.textures = glsl->code.textures;
+  build.shader = compileGlShader(glsl->code);
   if (!build.shader)
   {
     build.failure = "its GLSL does not compile";

@@ -33,6 +33,7 @@ protected:
   {
     d3dgl::pauseProgramVariantBuilders(false);
     d3dgl::setVariantsBuiltAhead(true);
+    d3dgl::clearFaults();
     EXPECT_EQ(d3dgl::liveObjects(), live);
   }
 
@@ -103,6 +104,29 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
   host.stop();
   host.destroy();
+}
+
+// Without a context sharing Kodi's, the layer says so and builds each variant where it is drawn:
+// no frame goes on without its variant.
+TEST_F(VariantBuilding, WithoutASharingContextVariantsAreBuiltWhereTheyAreDrawn)
+{
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, width, height);
+  kodi.clear(cleared[0], cleared[1], cleared[2], cleared[3]);
+  const std::vector<std::uint8_t> clearedRows = kodi.rows();
+  d3dgl::failCall("SharedContext");
+  testing::internal::CaptureStderr();
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  start(host, 3);
+  const int missesBefore = d3dgl::programVariantMisses();
+  frame(host);
+  EXPECT_FALSE(kodi.rows() == clearedRows);
+  host.loadPreset(5);
+  frame(host);
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore);
+  host.stop();
+  host.destroy();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "d3dgl: pixel shader variants are built where they are drawn: injected fault\n");
 }
 
 // Asked for at Init, the variants of the active preset and of the changes nearest it are ready

@@ -23,6 +23,7 @@ D3DGL_API std::map<std::string, int> census();
 // Makes the occurrence-th next call of the named operation fail ("Map", "CreateBuffer",
 // "CreateTexture2D", "D3DCompile", "CoCreateInstance", ...). The call returns E_FAIL.
 // "ProgramVariant" fails the next variant of a pixel program that the process has not built yet.
+// "SharedContext" leaves the next device attached to a host's context without a variant builder.
 // A GL function's name ("glClipControl") makes the context's loader give nothing for it, and a GL
 // library's soname ("libEGL.so.1", "libGLX.so.0") makes opening it fail, at the next device made.
 D3DGL_API void failCall(const std::string& operation, int occurrence = 1);

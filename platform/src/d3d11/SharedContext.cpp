@@ -1,5 +1,6 @@
 #include "d3d11/SharedContext.h"
 
+#include "ComObject.h"
 #include "d3d11/Egl.h"
 
 namespace d3dgl
@@ -100,6 +101,11 @@ std::unique_ptr<SharedContext> shareCurrentEglContext(std::string& why)
 
 std::unique_ptr<SharedContext> shareCurrentContext(bool egl, std::string& why)
 {
+  if (shouldFail("SharedContext"))
+  {
+    why = "injected fault";
+    return nullptr;
+  }
   return egl ? shareCurrentEglContext(why) : glx::shareCurrentContext(why);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A long run of the add-on in Debian's real Kodi: a preset change every few seconds, a new track
-every minute; Kodi must stay up and its resident memory stay flat after the first minute.
+every minute; Kodi must stay up, its resident memory stay flat after the first minute, and no frame
+after the first minute last longer than 100 ms, but for those of Kodi's own track changes.
 
     soak.py --build <build folder> [--minutes 10] [--preset-seconds 5] [--track-seconds 60] [--work <folder>]
 """
@@ -10,10 +11,12 @@ import os
 import sys
 import time
 
-from check_kodi import make_tracks, wait_for_log
+import frame_times
+from check_kodi import LONGEST_FRAME_MS, make_tracks, wait_for_log
 from kodi_session import ADDON_ID, Failure, run
 
 ALLOWED_SPREAD_KB = 10 * 1024
+TRACK_CHANGE_MS = 3000  # Kodi opening a track and starting its audio: its frames, not ours
 
 
 def main():
@@ -29,6 +32,9 @@ def main():
 
 
 def soak(kodi, args):
+    kodi.swap_times_library = os.path.join(os.path.abspath(args.build), "tests", "liborvane-swap-times.so")
+    if not os.path.isfile(kodi.swap_times_library):
+        raise Failure(f"no {kodi.swap_times_library}, which records Kodi's frame times; build first")
     kodi.start()
     tracks = make_tracks(kodi.root)
     kodi.enable(ADDON_ID)
@@ -42,6 +48,7 @@ def soak(kodi, args):
     next_preset = begun + args.preset_seconds
     next_track = begun + args.track_seconds
     samples = []  # (seconds, resident kB)
+    track_changes_ms = []
     presets = tracks_played = 0
     while time.monotonic() < end:
         if not kodi.alive():
@@ -53,6 +60,7 @@ def soak(kodi, args):
             next_preset += args.preset_seconds
         if now >= next_track:
             tracks_played += 1
+            track_changes_ms.append(time.monotonic_ns() / 1e6)
             kodi.play(tracks[tracks_played % len(tracks)])
             kodi.show_visualisation()
             next_track += args.track_seconds
@@ -68,8 +76,18 @@ def soak(kodi, args):
     print(f"{args.minutes:g} min, {presets} preset changes, {tracks_played} new tracks; resident memory "
           f"{samples[0][1] / 1024:.1f} MB at the start, {min(settled) / 1024:.1f} to {max(settled) / 1024:.1f} MB "
           f"after the first minute (spread {spread / 1024:.1f} MB); {fps} fps at the end", flush=True)
+    swaps = frame_times.swap_times_ms(kodi.swap_times)
+    after_first_minute = [(later - earlier, later) for earlier, later in zip(swaps, swaps[1:])
+                          if later > begun * 1000 + 60000]
+    ours = [frame for frame, ended in after_first_minute
+            if not any(0 <= ended - change <= TRACK_CHANGE_MS for change in track_changes_ms)]
+    longest_ours = max(ours, default=0.0)
+    print(f"longest frame after the first minute: {max(after_first_minute, default=(0.0, 0))[0]:.1f} ms, "
+          f"{longest_ours:.1f} ms but for Kodi's track changes; median {frame_times.median(ours):.1f} ms", flush=True)
     if spread > ALLOWED_SPREAD_KB:
         raise Failure(f"resident memory spread {spread / 1024:.1f} MB after the first minute")
+    if longest_ours > LONGEST_FRAME_MS:
+        raise Failure(f"a frame after the first minute took {longest_ours:.1f} ms")
     code = kodi.quit_kodi()
     if code != 0:
         raise Failure(f"Kodi quit with code {code}")

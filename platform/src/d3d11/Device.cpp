@@ -3,6 +3,7 @@
 #include "compiler/ShaderCode.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
+#include "d3d11/ProgramSlots.h"
 #include "d3d11/Shaders.h"
 #include "d3d11/States.h"
 #include "d3d11/Texture2D.h"
@@ -132,6 +133,8 @@ GLuint Device::programFor(GLuint vertexShader, GLuint pixelShader)
     glDeleteProgram(program);
     program = 0;
   }
+  else
+    assignProgramSlots(program);
   // A pair that does not link is remembered too, so that each draw does not try again.
   programs.emplace(key, program);
   return program;

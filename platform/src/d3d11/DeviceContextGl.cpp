@@ -60,7 +60,7 @@ bool DeviceContext::prepareDraw()
   glUseProgram(linked.program);
   useDrawTarget(target, linked.program, state.viewports[0]);
 
-  RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState));
+  RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState), !target.bottomUp);
   BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data());
   DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState), state.stencilReference);
 

@@ -1,6 +1,6 @@
 #include "d3d11/DrawTarget.h"
 
-#include "compiler/FragCoord.h"
+#include "compiler/TargetOrientation.h"
 #include "d3d11/Device.h"
 #include "d3d11/Views.h"
 
@@ -53,16 +53,16 @@ DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view)
 void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport)
 {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
-  // Direct3D's clip space has y = +1 at the top row and depth from 0 to 1. With the upper-left
-  // origin GL's rows are Direct3D's; a bottom-up target takes the lower-left origin and the
-  // viewport mirrored in its height, and the pixel program counts its rows back from the top.
-  glClipControl(target.bottomUp ? GL_LOWER_LEFT : GL_UPPER_LEFT, GL_ZERO_TO_ONE);
+  // The programs mirror Direct3D's clip space for a top-down target, so that its rows are
+  // Direct3D's and the viewport stays where Direct3D has it; a bottom-up target keeps GL's
+  // orientation, takes the viewport mirrored in its height, and the pixel program counts its rows
+  // back from the top.
   const float windowY =
     target.bottomUp ? static_cast<float>(target.height) - viewport.TopLeftY - viewport.Height : viewport.TopLeftY;
   glViewportIndexedf(0, viewport.TopLeftX, windowY, viewport.Width, viewport.Height);
   glDepthRangeIndexed(0, viewport.MinDepth, viewport.MaxDepth);
-  glProgramUniform2f(program, glGetUniformLocation(program, fragCoordFlipUniform), target.bottomUp ? 1.0f : 0.0f,
-                     target.bottomUp ? static_cast<float>(target.height) : 0.0f);
+  glUniform2f(glGetUniformLocation(program, targetFlipUniform), target.bottomUp ? 1.0f : 0.0f,
+              target.bottomUp ? static_cast<float>(target.height) : 0.0f);
 }
 
 } // namespace d3dgl

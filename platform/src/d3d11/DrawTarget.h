@@ -24,7 +24,7 @@ struct DrawTarget
 DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view);
 
 // Binds the target and maps Direct3D's viewport, clip space and pixel positions onto it for
-// `program`.
+// `program`, which must be in use.
 void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport);
 
 } // namespace d3dgl

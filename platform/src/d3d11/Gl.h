@@ -81,6 +81,7 @@ namespace d3dgl
   X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                                                                             \
   X(PFNGLGETSHADERIVPROC, glGetShaderiv)                                                                               \
   X(PFNGLGETSTRINGPROC, glGetString)                                                                                   \
+  X(PFNGLGETUNIFORMBLOCKINDEXPROC, glGetUniformBlockIndex)                                                             \
   X(PFNGLGETTEXTUREIMAGEPROC, glGetTextureImage)                                                                       \
   X(PFNGLGETTEXTURELEVELPARAMETERIVPROC, glGetTextureLevelParameteriv)                                                 \
   X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                                                                 \
@@ -109,6 +110,9 @@ namespace d3dgl
   X(PFNGLTEXTUREPARAMETERIPROC, glTextureParameteri)                                                                   \
   X(PFNGLTEXTURESTORAGE2DPROC, glTextureStorage2D)                                                                     \
   X(PFNGLTEXTURESUBIMAGE2DPROC, glTextureSubImage2D)                                                                   \
+  X(PFNGLUNIFORM1IPROC, glUniform1i)                                                                                   \
+  X(PFNGLUNIFORM2FPROC, glUniform2f)                                                                                   \
+  X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding)                                                               \
   X(PFNGLUNMAPNAMEDBUFFERPROC, glUnmapNamedBuffer)                                                                     \
   X(PFNGLUSEPROGRAMPROC, glUseProgram)                                                                                 \
   X(PFNGLVERTEXARRAYATTRIBBINDINGPROC, glVertexArrayAttribBinding)                                                     \

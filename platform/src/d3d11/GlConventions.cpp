@@ -17,6 +17,8 @@ void applyLayerConventions()
 {
   // Flat attributes come from the first vertex of a primitive in Direct3D.
   glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+  // The programs map Direct3D's clip space onto GL's own (compiler/TargetOrientation.h).
+  glClipControl(GL_LOWER_LEFT, GL_NEGATIVE_ONE_TO_ONE);
 
   // Rows of pixels in client memory are tightly packed, and uploads and read-backs go to and
   // from that memory, never to a bound pixel buffer.

@@ -265,7 +265,7 @@ bool RasterizerState::answers(REFIID iid) const
   return iid == IID_ID3D11RasterizerState || iid == IID_ID3D11DeviceChild;
 }
 
-void RasterizerState::apply(const RasterizerState* state)
+void RasterizerState::apply(const RasterizerState* state, bool mirrored)
 {
   D3D11_RASTERIZER_DESC desc{};
   desc.FillMode = D3D11_FILL_SOLID;
@@ -282,8 +282,8 @@ void RasterizerState::apply(const RasterizerState* state)
     glEnable(GL_CULL_FACE);
     glCullFace(desc.CullMode == D3D11_CULL_FRONT ? GL_FRONT : GL_BACK);
   }
-  // With the upper-left clip origin GL judges winding as seen on screen, as Direct3D does.
-  glFrontFace(desc.FrontCounterClockwise ? GL_CCW : GL_CW);
+  // Direct3D judges winding as seen in the picture; GL sees a top-down target's picture mirrored.
+  glFrontFace(desc.FrontCounterClockwise != mirrored ? GL_CCW : GL_CW);
   if (desc.DepthClipEnable)
     glDisable(GL_DEPTH_CLAMP);
   else

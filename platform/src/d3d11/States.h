@@ -48,7 +48,8 @@ public:
   static HRESULT validate(const D3D11_RASTERIZER_DESC& desc);
   RasterizerState(Device& device, const D3D11_RASTERIZER_DESC& desc);
   void STDMETHODCALLTYPE GetDesc(D3D11_RASTERIZER_DESC* pDesc) override { *pDesc = desc; }
-  static void apply(const RasterizerState* state);
+  // `mirrored`: the draw lands in a top-down target, whose picture GL sees upside down.
+  static void apply(const RasterizerState* state, bool mirrored);
 
 private:
   bool answers(REFIID iid) const override;

@@ -16,6 +16,7 @@ void journal(const char* call);
 void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
 bool branchFoldingOn();
 void countVariantBuilt();
+bool headlessDevicesUseOpenGLES();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

@@ -29,6 +29,7 @@ std::atomic<ConstantBufferHook> constantHook{nullptr};
 // Read without the lock at every draw of a shader with uniform branches.
 std::atomic<bool> folding{true};
 std::atomic<int> variantsBuilt{0};
+std::atomic<bool> headlessOpenGLES{false};
 
 template <class T, std::size_t N>
 std::array<T*, N> identities(const std::array<ComRef<T>, N>& slots)
@@ -229,6 +230,16 @@ void countVariantBuilt()
 void forgetProgramVariants()
 {
   FoldableShader::forgetAll();
+}
+
+void useOpenGLESForHeadlessDevices(bool on)
+{
+  headlessOpenGLES.store(on);
+}
+
+bool headlessDevicesUseOpenGLES()
+{
+  return headlessOpenGLES.load(std::memory_order_relaxed);
 }
 
 void finishGpuWork(ID3D11DeviceContext* context)

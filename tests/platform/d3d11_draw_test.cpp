@@ -1,5 +1,6 @@
 // Drawing through the Direct3D 11 layer, read back through a staging texture: pixel positions,
-// viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
+// viewports, blending, texture orientation and constant buffers follow Direct3D's conventions, on
+// desktop OpenGL and on OpenGL ES alike.
 #include <d3d11.h>
 #include <d3dcompiler.h>
 
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,11 +46,25 @@ const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
   {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
   {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
-class DrawTest : public ::testing::Test
+enum class Headless
+{
+  desktopOpenGL,
+  openGLES,
+};
+
+std::string nameOf(Headless headless)
+{
+  return headless == Headless::openGLES ? "OpenGLES" : "DesktopOpenGL";
+}
+
+class DrawFixture : public ::testing::Test
 {
 protected:
+  virtual Headless headless() const = 0;
+
   void SetUp() override
   {
+    d3dgl::useOpenGLESForHeadlessDevices(headless() == Headless::openGLES);
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
                                 device.put(), nullptr, context.put()),
               S_OK);
@@ -87,6 +103,7 @@ protected:
     target.reset();
     context.reset();
     device.reset();
+    d3dgl::useOpenGLESForHeadlessDevices(false);
     EXPECT_EQ(d3dgl::liveObjects(), 0);
   }
 
@@ -193,6 +210,12 @@ protected:
   ComRef<ID3D11Buffer> vertexBuffer;
 };
 
+class DrawTest : public DrawFixture, public ::testing::WithParamInterface<Headless>
+{
+protected:
+  Headless headless() const override { return GetParam(); }
+};
+
 void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
 {
   EXPECT_NEAR(actual.r, expected.r, tolerance) << where;
@@ -205,7 +228,7 @@ constexpr Rgba black{0, 0, 0, 255};
 constexpr Rgba red{255, 0, 0, 255};
 constexpr Rgba green{0, 255, 0, 255};
 
-TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+TEST_P(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
@@ -226,7 +249,7 @@ TEST_F(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
   expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
 }
 
-TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+TEST_P(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 {
   // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
   std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
@@ -256,7 +279,7 @@ TEST_F(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   EXPECT_EQ(covered, 32 * 16);
 }
 
-TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
+TEST_P(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
   drawQuad({0, 255, 0, 255});
@@ -271,7 +294,7 @@ TEST_F(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
     }
 }
 
-TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
+TEST_P(DrawTest, AlphaBlendingMixesSourceOverDestination)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0] = {TRUE,
@@ -302,7 +325,7 @@ TEST_F(DrawTest, AlphaBlendingMixesSourceOverDestination)
   expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
 }
 
-TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
+TEST_P(DrawTest, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
@@ -314,7 +337,7 @@ TEST_F(DrawTest, WriteMaskKeepsMaskedChannels)
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
-TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
+TEST_P(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
 {
   // More discarding Maps in one frame than a dynamic buffer keeps copies of.
   constexpr int columns = 8;
@@ -332,7 +355,7 @@ TEST_F(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
                ("column " + std::to_string(column)).c_str());
 }
 
-TEST_F(DrawTest, VaryingsPairUpBySemanticNotByOrder)
+TEST_P(DrawTest, VaryingsPairUpBySemanticNotByOrder)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -346,7 +369,7 @@ float4 ps(PIn input) : SV_TARGET { return input.second; }
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
-TEST_F(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+TEST_P(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -368,7 +391,7 @@ float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
   }
 }
 
-TEST_F(DrawTest, ProgramsThatDoNotLinkDrawNothing)
+TEST_P(DrawTest, ProgramsThatDoNotLinkDrawNothing)
 {
   // The pixel program reads a varying the vertex program does not write.
   const char* source = R"(
@@ -384,7 +407,7 @@ float4 ps(Q input) : SV_TARGET { return input.extra; }
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
 
-TEST_F(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+TEST_P(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -404,12 +427,18 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
 }
 
-TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
+// OpenGL ES 3.0 has no BGRA layout in memory: such textures are refused there.
+TEST_P(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
   ComRef<ID3D11Texture2D> bgra;
   ComRef<ID3D11RenderTargetView> bgraView;
+  if (headless() == Headless::openGLES)
+  {
+    EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), E_INVALIDARG);
+    return;
+  }
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
   ASSERT_EQ(device->CreateRenderTargetView(bgra.get(), nullptr, bgraView.put()), S_OK);
   const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
@@ -432,7 +461,7 @@ TEST_F(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   context->Unmap(bgraStaging.get(), 0);
 }
 
-TEST_F(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
+TEST_P(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{
     side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
@@ -464,8 +493,10 @@ struct SamplingCase
   D3D11_FILTER filter;
 };
 
-class TextureSamplingTest : public DrawTest, public ::testing::WithParamInterface<SamplingCase>
+class TextureSamplingTest : public DrawFixture, public ::testing::WithParamInterface<std::tuple<Headless, SamplingCase>>
 {
+protected:
+  Headless headless() const override { return std::get<0>(GetParam()); }
 };
 
 TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
@@ -489,7 +520,7 @@ TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
   ASSERT_EQ(device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
 
   D3D11_SAMPLER_DESC samplerDesc{};
-  samplerDesc.Filter = GetParam().filter;
+  samplerDesc.Filter = std::get<1>(GetParam()).filter;
   samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
   samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
   ComRef<ID3D11SamplerState> sampler;
@@ -518,11 +549,13 @@ SamplerState pictureSampler : register(s0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
-                         ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
-                                           SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
+                                            ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
+                                                              SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR})),
+                         [](const auto& info)
+                         { return nameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
-TEST_F(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
+TEST_P(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -574,7 +607,7 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
-TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+TEST_P(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
   ComRef<ID3D11Device> otherDevice;
   ComRef<ID3D11DeviceContext> otherContext;
@@ -593,5 +626,8 @@ TEST_F(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
   drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, DrawTest, ::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
+                         [](const auto& info) { return nameOf(info.param); });
 
 } // namespace

@@ -150,11 +150,12 @@ BENCHMARK(Frame)
 
 // A whole frame in wall time (the render call and the GPU's drawing) through Kodi's own context
 // into its window at 1280x720: desktop OpenGL (a core profile, "gles" 0) and OpenGL ES ("gles" 1,
-// Mesa's 3.2) side by side for each scene, as Kodi's OpenGL and GLES renderers hand them over.
+// Mesa's 3.2) one after the other for each scene, as Kodi's OpenGL and GLES renderers hand them
+// over.
 void FrameInKodisContext(benchmark::State& run)
 {
-  const int scene = static_cast<int>(run.range(0));
-  const bool es = run.range(1) != 0;
+  const bool es = run.range(0) != 0;
+  const int scene = static_cast<int>(run.range(1));
   constexpr int width = 1280;
   constexpr int height = 720;
   kodigl::Context kodi(es ? kodigl::Profile::es : kodigl::Profile::core, kodigl::Framebuffer::pbuffer, width, height,
@@ -187,8 +188,8 @@ void FrameInKodisContext(benchmark::State& run)
   host.destroy();
 }
 BENCHMARK(FrameInKodisContext)
-  ->ArgNames({"scene", "gles"})
-  ->ArgsProduct({{0, 1, 2, 3, 4, 5, 6, crossFade}, {0, 1}})
+  ->ArgNames({"gles", "scene"})
+  ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 

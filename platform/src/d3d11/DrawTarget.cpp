@@ -51,6 +51,19 @@ GLint attachmentHeight(const GlFeatures& features)
   }
   return height;
 }
+
+// Whether draw buffer 0 of the bound framebuffer stores sRGB-encoded colour.
+bool encodesSrgb(GLuint framebuffer, const GlFeatures& features)
+{
+  GLint buffer = GL_NONE;
+  glGetIntegerv(GL_DRAW_BUFFER0, &buffer);
+  // Desktop OpenGL names the default framebuffer's colour buffers by side.
+  if (framebuffer == 0 && !features.es)
+    buffer = buffer == GL_FRONT ? GL_FRONT_LEFT : buffer == GL_BACK ? GL_BACK_LEFT : buffer;
+  if (buffer == GL_NONE)
+    return false;
+  return attachmentParameter(static_cast<GLenum>(buffer), GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB;
+}
 } // namespace
 
 DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view)
@@ -73,6 +86,13 @@ DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view)
 void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport, const GlFeatures& features)
 {
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target.framebuffer);
+  // Direct3D writes colour as it is into a target of this kind. The layer's own targets never
+  // encode sRGB, and a host's seldom does: sRGB writes, which OpenGL ES enables by default, are
+  // switched off only where they would encode, as switching them makes some drivers start a new
+  // pass over the framebuffer.
+  if (target.bottomUp && features.srgbWriteControl && glIsEnabled(GL_FRAMEBUFFER_SRGB) &&
+      encodesSrgb(target.framebuffer, features))
+    glDisable(GL_FRAMEBUFFER_SRGB);
   // The programs mirror Direct3D's clip space for a top-down target, so that its rows are
   // Direct3D's and the viewport stays where Direct3D has it; a bottom-up target keeps GL's
   // orientation, takes the viewport mirrored in its height, and the pixel program counts its rows

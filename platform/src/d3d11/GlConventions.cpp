@@ -19,14 +19,12 @@ void applyLayerConventions(const GlFeatures& features)
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
   // GL stages that Direct3D 11 does not have, or that its draws here never ask for, stay out of
-  // the way: discarding, restart indices, masking and clipping of samples, dithering, sRGB
-  // encoding and clip distances.
+  // the way: discarding, restart indices, masking and clipping of samples, dithering and clip
+  // distances. (sRGB encoding is put out of the way only where a draw meets it: see DrawTarget.)
   for (GLenum off : {GL_RASTERIZER_DISCARD, GL_PRIMITIVE_RESTART_FIXED_INDEX, GL_SAMPLE_COVERAGE, GL_DITHER})
     glDisable(off);
   if (features.sampleMask)
     glDisable(GL_SAMPLE_MASK);
-  if (features.srgbWriteControl)
-    glDisable(GL_FRAMEBUFFER_SRGB);
   if (features.clipDistances)
     for (int distance = 0; distance < GlStateSnapshot::clipDistances; ++distance)
       glDisable(GL_CLIP_DISTANCE0 + distance);

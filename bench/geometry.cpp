@@ -1,7 +1,8 @@
 // The processor's share of a frame: scene state advance, quad, mode-0 line layer, constant fill.
+#include "geometry/Frame.h"
+#include "geometry/Ribbon.h"
 #include "geometry/Vertex.h"
 #include "shaders/Scene.h"
-#include "support/FrameGeometry.h"
 #include "visuals/SceneState.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,10 @@ void buildFrame(benchmark::State& run, int mode, int width, float startSeconds)
     state.elapsedSeconds = startSeconds;
     state.advance(frameSeconds, levels, mode);
 
-    support::buildFrameGeometry(vertices, ranges, state, width, height);
+    geometry::buildFrame(
+      vertices, ranges, state.currentMode, state.smoothedLevels, width, height,
+      [&](int index, float level, const float(&colour)[3], float alpha)
+      { geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, width, height, state.elapsedSeconds); });
     writeScene(mapped, state, 0, 0, width, height);
 
     benchmark::DoNotOptimize(vertices.data());

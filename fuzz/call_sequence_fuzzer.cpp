@@ -17,6 +17,7 @@
 #include "RenderTarget.h"
 #include "d3dgl/testing.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -89,7 +90,6 @@ struct Fixture
     packages.push_back(package("truncated", &truncated));
     const std::string text = "not an image";
     packages.push_back(package("text", &text));
-    live = d3dgl::liveObjects();
   }
 
   static std::string package(const std::string& name, const std::string* icon)
@@ -104,7 +104,6 @@ struct Fixture
 
   host::RenderTarget target;
   std::vector<std::string> packages;
-  int live = 0;
 };
 
 const char* const faultableCalls[] = {"D3DCompile",
@@ -251,12 +250,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
   Fixture& fixture = ::fixture();
-  const d3dgl::ComCounts com = d3dgl::comCounts();
+  const Leftovers leftovers;
   Input input(data, size);
   run(fixture, input);
   d3dgl::clearFaults();
-  require(d3dgl::liveObjects() == fixture.live);
-  const d3dgl::ComCounts after = d3dgl::comCounts();
-  require(after.initializeSucceeded - com.initializeSucceeded == after.uninitialize - com.uninitialize);
+  require(leftovers.text().empty());
   return 0;
 }

@@ -28,6 +28,9 @@ private:
     void* original;
   };
   bool write(void** address, void* value) const;
+  // Points every slot found at `replacement`; throws, with none of them changed, when there is
+  // none or one cannot be written.
+  void writeSlots(const std::string& symbol, void* replacement);
 
   std::vector<Slot> slots;
 #ifndef _WIN32

@@ -56,22 +56,7 @@ ImportRedirect::ImportRedirect(void* library, const std::string& symbol, void* r
       slots.push_back({address, *address});
     }
   }
-  if (slots.empty())
-    throw std::runtime_error("the library does not import " + symbol);
-  for (std::size_t written = 0; written < slots.size(); ++written)
-  {
-    if (write(slots[written].address, replacement))
-      continue;
-    for (std::size_t undo = 0; undo < written; ++undo)
-      write(slots[undo].address, slots[undo].original);
-    throw std::runtime_error("cannot write the import slot of " + symbol);
-  }
-}
-
-ImportRedirect::~ImportRedirect()
-{
-  for (const Slot& slot : slots)
-    write(slot.address, slot.original);
+  writeSlots(symbol, replacement);
 }
 
 } // namespace host

@@ -33,8 +33,8 @@ RenderTarget::RenderTarget(int width, int height) : targetWidth(width), targetHe
   desc.SampleDesc.Count = 1;
   desc.Usage = D3D11_USAGE_DEFAULT;
   desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-  check(d3dDevice->CreateTexture2D(&desc, nullptr, texture.put()), "CreateTexture2D");
-  check(d3dDevice->CreateRenderTargetView(texture.get(), nullptr, view.put()), "CreateRenderTargetView");
+  check(d3dDevice->CreateTexture2D(&desc, nullptr, targetTexture.put()), "CreateTexture2D");
+  check(d3dDevice->CreateRenderTargetView(targetTexture.get(), nullptr, view.put()), "CreateRenderTargetView");
 
   desc.Usage = D3D11_USAGE_STAGING;
   desc.BindFlags = 0;
@@ -65,7 +65,7 @@ void RenderTarget::clear(float r, float g, float b, float a)
 
 Image RenderTarget::read()
 {
-  d3dContext->CopyResource(staging.get(), texture.get());
+  d3dContext->CopyResource(staging.get(), targetTexture.get());
   D3D11_MAPPED_SUBRESOURCE mapped;
   check(d3dContext->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), "Map (read-back)");
   Image image;

@@ -8,7 +8,7 @@
 
 #include <d3d11.h>
 
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace host
 {
@@ -33,6 +33,8 @@ public:
 
   ID3D11Device* device() const { return d3dDevice.get(); }
   ID3D11DeviceContext* context() const { return d3dContext.get(); }
+  // The target's texture, for copies into it.
+  ID3D11Texture2D* texture() const { return targetTexture.get(); }
   int width() const { return targetWidth; }
   int height() const { return targetHeight; }
 
@@ -44,11 +46,11 @@ public:
 private:
   int targetWidth;
   int targetHeight;
-  render::ComRef<ID3D11Device> d3dDevice;
-  render::ComRef<ID3D11DeviceContext> d3dContext;
-  render::ComRef<ID3D11Texture2D> texture;
-  render::ComRef<ID3D11RenderTargetView> view;
-  render::ComRef<ID3D11Texture2D> staging;
+  orvane::ComRef<ID3D11Device> d3dDevice;
+  orvane::ComRef<ID3D11DeviceContext> d3dContext;
+  orvane::ComRef<ID3D11Texture2D> targetTexture;
+  orvane::ComRef<ID3D11RenderTargetView> view;
+  orvane::ComRef<ID3D11Texture2D> staging;
 };
 
 } // namespace host

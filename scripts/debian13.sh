@@ -13,8 +13,7 @@
 # ORVANE_DEBIAN13_DIR  where the chroots are kept (default /var/tmp/orvane-debian13)
 # ORVANE_DEBIAN_MIRROR the archive (default http://deb.debian.org/debian)
 set -euo pipefail
-
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 home=${ORVANE_DEBIAN13_DIR:-/var/tmp/orvane-debian13}
 mirror=${ORVANE_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 

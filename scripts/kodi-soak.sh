@@ -3,9 +3,9 @@
 # seconds, a new track every minute, Kodi alive and its memory flat. Arguments go to soak.py
 # (--minutes, --preset-seconds, --track-seconds).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-build=${BUILD_DIR:-build}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
 bash scripts/deps.sh build kodi
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVERRIDE_PATHS=1 >/dev/null
-cmake --build "$build" -j "$(nproc)" --target visualization.orvane
-python3 tests/kodi/soak.py --build "$build" --work "$build/kodi" "$@"
+configure "$linux_build" >/dev/null
+cmake --build "$linux_build" -j "$(nproc)" --target visualization.orvane
+python3 tests/kodi/soak.py --build "$linux_build" --work "$linux_build/kodi" "$@"

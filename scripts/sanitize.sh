@@ -5,29 +5,27 @@
 #
 #   scripts/sanitize.sh [asan] [tsan] [fuzz]     (default: all three)
 #
-# FUZZ_SECONDS scales the fuzzing time of every target (default 1: four minutes in all; 0.2 for a
-# quick run).
+# ORVANE_FUZZ_SECONDS scales the fuzzing time of every target (default 1: four minutes in all; 0.2
+# for a quick run).
 set -euo pipefail
-cd "$(dirname "$0")/.."
-root=$(pwd)
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 jobs=$(nproc)
-suppressions="$root/scripts/sanitize-suppressions"
+suppressions="$repo/scripts/sanitize-suppressions"
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
-
-configure() {
+# configure_sanitized <build folder> <compiler and linker flags> [CMake options]
+configure_sanitized() {
   local dir=$1 flags=$2
   shift 2
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOVERRIDE_PATHS=1 -DORVANE_BENCHMARKS=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+  configure "$dir" -DORVANE_BENCHMARKS=OFF -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" "$@"
 }
 
 run_asan() {
   echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite (build-asan)"
   # No vptr check: Debian's glslang is built without RTTI, so its classes have no type information.
-  configure build-asan "-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+  configure_sanitized build-asan "-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake --build build-asan -j "$jobs"
   export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
@@ -40,7 +38,7 @@ run_asan() {
 
 run_tsan() {
   echo "== ThreadSanitizer: threading tests (build-tsan)"
-  configure build-tsan "-fsanitize=thread -fno-omit-frame-pointer" -DORVANE_TOOLS=OFF
+  configure_sanitized build-tsan "-fsanitize=thread -fno-omit-frame-pointer" -DORVANE_TOOLS=OFF
   cmake --build build-tsan -j "$jobs" --target stress_tests addon_tests
   export TSAN_OPTIONS="suppressions=$suppressions/tsan.supp:halt_on_error=1:second_deadlock_stack=1:history_size=4"
   build-tsan/tests/stress_tests --gtest_filter='Concurrency.*'
@@ -66,9 +64,9 @@ fuzz() {
   fi
 }
 
-# scaled_seconds <seconds>: scaled by FUZZ_SECONDS (a fraction is fine), rounded, at least 1.
+# scaled_seconds <seconds>: scaled by ORVANE_FUZZ_SECONDS (a fraction is fine), rounded, at least 1.
 scaled_seconds() {
-  awk -v base="$1" -v scale="${FUZZ_SECONDS:-1}" 'BEGIN { s = int(base * scale + 0.5); print (s < 1 ? 1 : s) }'
+  awk -v base="$1" -v scale="${ORVANE_FUZZ_SECONDS:-1}" 'BEGIN { s = int(base * scale + 0.5); print (s < 1 ? 1 : s) }'
 }
 
 run_fuzz() {

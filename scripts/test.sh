@@ -10,64 +10,60 @@
 #   wine10    the DLL under Debian 13's Wine 10, in a chroot: the smoke test up to Init and a frame,
 #             and its pictures against the Linux build's (needs linux and windows)
 #   sanitize  the suite under ASan+UBSan, the threading tests under TSan, the fuzzers
-# ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi".
+# ORVANE_STAGES picks some of them (default: all), e.g. ORVANE_STAGES="linux kodi"; the build
+# folders are those of scripts/common.sh.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 stages=${ORVANE_STAGES:-linux kit5 kodi kodi21 windows wine10 sanitize}
-build=${BUILD_DIR:-build}
-kit5_build=${KIT5_BUILD_DIR:-build-kit5}
-# Kodi 22's own kit, when at hand, in place of kit/kodi22: <kit>/include/kodi.
-kodi22_kit=${ORVANE_KODI22_INCLUDE_DIR:-}
 
 if [[ " $stages " == *" linux "* ]]; then
   bash scripts/deps.sh
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1
-  cmake --build "$build" -j "$(nproc)"
-  ctest --test-dir "$build" --output-on-failure -j "$(nproc)" | tee "$build/ctest.log"
+  configure "$linux_build" -DORVANE_WERROR=ON
+  cmake --build "$linux_build" -j "$(nproc)"
+  ctest --test-dir "$linux_build" --output-on-failure -j "$(nproc)" | tee "$linux_build/ctest.log"
 fi
 
 if [[ " $stages " == *" kit5 "* ]]; then
   bash scripts/deps.sh
-  cmake -S . -B "$kit5_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON -DOVERRIDE_PATHS=1 \
-    -DORVANE_KODI22_KIT=ON -DKODI_INCLUDE_DIR="$kodi22_kit" -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
-  cmake --build "$kit5_build" -j "$(nproc)" --target addon_tests acceptance_tests orvane-kodi-check
-  ctest --test-dir "$kit5_build" --output-on-failure -j "$(nproc)" -L '^(addon_tests|acceptance_tests|package)$' \
-    --no-tests=error
+  configure "$linux_kodi22_build" -DORVANE_WERROR=ON -DORVANE_KODI22_KIT=ON -DKODI_INCLUDE_DIR="$kodi22_kit" \
+    -DORVANE_TOOLS=OFF -DORVANE_BENCHMARKS=OFF
+  cmake --build "$linux_kodi22_build" -j "$(nproc)" --target addon_tests acceptance_tests orvane-kodi-check
+  ctest --test-dir "$linux_kodi22_build" --output-on-failure -j "$(nproc)" \
+    -L '^(addon_tests|acceptance_tests|package)$' --no-tests=error
 fi
 
 if [[ " $stages " == *" kodi "* ]]; then
   bash scripts/deps.sh build kodi
   # Debian's Python, which the kodi set equips, whatever else the PATH offers.
-  /usr/bin/python3 tests/kodi/check_kodi.py --build "$build" --work "$build/kodi"
+  /usr/bin/python3 tests/kodi/check_kodi.py --build "$linux_build" --work "$linux_build/kodi"
 fi
 
 if [[ " $stages " == *" kodi21 "* ]]; then
   # The chroot sees the repository at its own path and nothing else of this machine.
-  kodi21_build=$(realpath -m "$build")
-  if [[ $kodi21_build != "$PWD"/* ]]; then
+  kodi21_build=$(realpath -m "$linux_build")
+  if [[ $kodi21_build != "$repo"/* ]]; then
     echo "kodi21: the build folder $kodi21_build is outside the repository, which is all the Debian 13 chroot sees" >&2
     exit 1
   fi
   bash scripts/debian13.sh make kodi21 debian13-kodi
-  bash scripts/debian13.sh run kodi21 /usr/bin/python3 "$PWD/tests/kodi/check_kodi.py" --plain \
+  bash scripts/debian13.sh run kodi21 /usr/bin/python3 "$repo/tests/kodi/check_kodi.py" --plain \
     --build "$kodi21_build" --work "$kodi21_build/kodi21"
 fi
 
 if [[ " $stages " == *" windows "* ]]; then
-  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" ORVANE_LINUX_KODI22_BUILD_DIR="$(realpath -m "$kit5_build")" \
-    ORVANE_KODI22_INCLUDE_DIR="$kodi22_kit" bash scripts/windows.sh
+  bash scripts/windows.sh
 fi
 
 if [[ " $stages " == *" wine10 "* ]]; then
-  ORVANE_LINUX_BUILD_DIR="$(realpath -m "$build")" bash scripts/wine10.sh
+  bash scripts/wine10.sh
 fi
 
-if [[ " $stages " == *" sanitize "* && -f scripts/sanitize.sh ]]; then
+if [[ " $stages " == *" sanitize "* ]]; then
   bash scripts/sanitize.sh
 fi
 
 # The Linux suite's count, repeated last so that it closes the run's output.
 if [[ " $stages " == *" linux "* ]]; then
-  sed -n 's/^.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$build/ctest.log" |
+  sed -n 's/^.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\)$/\1 \2/p' "$linux_build/ctest.log" |
     while read -r failed total; do echo "$((total - failed)) passed, $failed failed"; done
 fi

@@ -7,21 +7,14 @@
 #
 #   scripts/windows.sh
 #
-# ORVANE_OUTPUT_DIR                 where the zips go (default build-windows/packages)
-# ORVANE_WINDOWS_BUILD_DIR          the cross-build for Kodi 20/21 (default build-windows)
-# ORVANE_WINDOWS_KODI22_BUILD_DIR   the cross-build for Kodi 22 (default build-windows-kodi22)
-# ORVANE_LINUX_BUILD_DIR            the Linux build for Kodi 20/21 whose addon/ folder is zipped too
-#                                   (default build); its orvane-kodi-check checks every zip
-# ORVANE_LINUX_KODI22_BUILD_DIR     the Linux build for Kodi 22 (default build-kit5)
-# ORVANE_KODI22_INCLUDE_DIR         Kodi 22's own kit, <kit>/include/kodi, in place of kit/kodi22
+# The cross-builds go to the Windows build folders of scripts/common.sh, the Linux ones zipped
+# beside them come from its Linux build folders (the one for Kodi 20/21 with orvane-kodi-check,
+# which checks every zip); ORVANE_OUTPUT_DIR is where the zips go (default
+# build-windows/packages).
 set -euo pipefail
-
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${ORVANE_WINDOWS_BUILD_DIR:-$repo/build-windows}
-build22=${ORVANE_WINDOWS_KODI22_BUILD_DIR:-$repo/build-windows-kodi22}
-linux_build=${ORVANE_LINUX_BUILD_DIR:-$repo/build}
-linux_build22=${ORVANE_LINUX_KODI22_BUILD_DIR:-$repo/build-kit5}
-kodi22_kit=${ORVANE_KODI22_INCLUDE_DIR:-}
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+build=$windows_build
+build22=$windows_kodi22_build
 output=${ORVANE_OUTPUT_DIR:-$build/packages}
 
 step() { echo; echo "=== $* (${SECONDS}s)"; }
@@ -51,7 +44,7 @@ step "Exports and imports"
 
 step "Packages"
 targets=(windows-x86_64 "$build/addon/visualization.orvane" windows-x86_64 "$build22/addon/visualization.orvane")
-for linux in "$linux_build" "$linux_build22"; do
+for linux in "$linux_build" "$linux_kodi22_build"; do
   if [ -f "$linux/addon/visualization.orvane/addon.xml" ]; then
     targets+=(linux-x86_64 "$linux/addon/visualization.orvane")
   else

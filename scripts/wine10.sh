@@ -8,16 +8,13 @@
 #   scripts/wine10.sh
 #
 # Needs root (for the chroot), the cross-build (the windows stage) and the Linux build (the linux
-# stage), both inside the repository, which is all the chroot sees of this machine.
-# ORVANE_LINUX_BUILD_DIR    the Linux build (default build)
-# ORVANE_WINDOWS_BUILD_DIR         the cross-build for Kodi 20/21 (default build-windows)
-# ORVANE_WINDOWS_KODI22_BUILD_DIR  the cross-build for Kodi 22 (default build-windows-kodi22)
+# stage), both inside the repository, which is all the chroot sees of this machine; the folders
+# are those of scripts/common.sh.
 set -euo pipefail
-
-repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-linux_build=$(realpath -m "${ORVANE_LINUX_BUILD_DIR:-$repo/build}")
-build=$(realpath -m "${ORVANE_WINDOWS_BUILD_DIR:-$repo/build-windows}")
-build22=$(realpath -m "${ORVANE_WINDOWS_KODI22_BUILD_DIR:-$repo/build-windows-kodi22}")
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+linux_build=$(realpath -m "$linux_build")
+build=$(realpath -m "$windows_build")
+build22=$(realpath -m "$windows_kodi22_build")
 pictures=$build/comparison-linux
 
 fail() {

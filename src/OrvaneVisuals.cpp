@@ -1,10 +1,20 @@
-#include "OrvaneVisuals.h"
-
+// The add-on's lifecycle: construction, Init with the steps it calls (the device context on
+// Linux, compile, loadEmblem), DeInit, destruction, and the library's entry points.
 #include <objbase.h>
 
+#include <cstdint>
+#include <string>
+
+#include "OrvaneVisuals.h"
+#include "render/ImageFile.h"
 #include "render/PipelineObjects.h"
 #include "render/Release.h"
+#include "shaders/ShaderText.h"
 #include "visuals/PresetNames.h"
+
+#ifndef _WIN32
+#include <d3dgl/attach.h>
+#endif
 
 using render::release;
 
@@ -99,6 +109,76 @@ void OrvaneVisuals::DeInit()
     CoUninitialize();
     comInitialized = false;
   }
+}
+
+// Kodi's OpenGL renderer (Linux) hands a visualization no Direct3D device, only its own GL context,
+// current on the calling thread: the GL layer gives a device context drawing through that.
+bool OrvaneVisuals::attachToKodisGlContext()
+{
+#ifdef _WIN32
+  return false;
+#else
+  std::string why;
+  context = d3dgl::attachToCurrentGlContext(why);
+  if (!context)
+  {
+    kodi::Log(ADDON_LOG_ERROR, "Orvane-Visuals: cannot draw through Kodi's OpenGL context: %s", why.c_str());
+    return false;
+  }
+  contextOwned = true;
+  return true;
+#endif
+}
+
+bool OrvaneVisuals::compile(const char* entryPoint, const char* target, ID3DBlob*& code)
+{
+  std::string source(shaders::sceneText, shaders::sceneTextSize);
+  source.append(shaders::programText, shaders::programTextSize);
+
+  ID3DBlob* messages = nullptr;
+  const HRESULT result = D3DCompile(source.data(), source.size(), "Orvane-Visuals", nullptr, nullptr, entryPoint,
+                                    target, D3DCOMPILE_OPTIMIZATION_LEVEL3, 0, &code, &messages);
+  if (FAILED(result))
+  {
+    kodi::Log(ADDON_LOG_ERROR, "Orvane-Visuals: shader compilation failed (%lx)",
+              static_cast<unsigned long>(static_cast<std::uint32_t>(result)));
+    // Bounded by the blob's size: not every compiler zero-terminates its messages.
+    if (messages)
+      kodi::Log(ADDON_LOG_ERROR, "%.*s", static_cast<int>(messages->GetBufferSize()),
+                static_cast<const char*>(messages->GetBufferPointer()));
+  }
+  if (messages)
+    messages->Release();
+  return SUCCEEDED(result);
+}
+
+bool OrvaneVisuals::loadEmblem()
+{
+  comInitialized = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+
+  const render::DecodedImage image = render::decodeImageFile(kodi::addon::GetAddonPath("resources/icon.png"));
+  if (!image.decoded())
+    return false;
+
+  D3D11_TEXTURE2D_DESC desc = {};
+  desc.Width = image.width;
+  desc.Height = image.height;
+  desc.MipLevels = 1;
+  desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.SampleDesc.Quality = 0;
+  desc.Usage = D3D11_USAGE_IMMUTABLE;
+  desc.BindFlags = D3D11_BIND_SHADER_RESOURCE;
+  const D3D11_SUBRESOURCE_DATA initial = {image.rgba.data(), image.width * 4, 0};
+  ID3D11Texture2D* texture = nullptr;
+  if (FAILED(device->CreateTexture2D(&desc, &initial, &texture)))
+    return false;
+
+  // The view holds the texture's only lasting reference.
+  const bool viewed = SUCCEEDED(device->CreateShaderResourceView(texture, nullptr, &emblemView));
+  release(texture);
+  return viewed;
 }
 
 ADDONCREATOR(OrvaneVisuals)

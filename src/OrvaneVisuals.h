@@ -1,5 +1,6 @@
 // The add-on object and its only visualization instance: owns the Direct3D objects, the
-// analyser, the preset selection, the scene state and the per-frame vertex lists.
+// analyser, the preset selection, the scene state and the per-frame vertex lists. Its methods
+// are defined in OrvaneVisuals*.cpp, one file for each group below.
 #pragma once
 
 #include <atomic>
@@ -29,13 +30,14 @@ struct DrawingArea
 class ATTR_DLL_LOCAL OrvaneVisuals : public kodi::addon::CAddonBase, public orvane::VisualizationBase
 {
 public:
+  // OrvaneVisuals.cpp: the lifecycle.
   OrvaneVisuals();
   ~OrvaneVisuals() override;
-
-  ADDON_STATUS SetSetting(const std::string& settingName, const kodi::addon::CSettingValue& settingValue) override;
-
   bool Init() override;
   void DeInit() override;
+
+  // OrvaneVisualsPresets.cpp: the preset interface and the "preset" setting.
+  ADDON_STATUS SetSetting(const std::string& settingName, const kodi::addon::CSettingValue& settingValue) override;
   bool GetPresets(std::vector<std::string>& presets) override;
   int GetActivePreset() override;
   bool LoadPreset(int select) override;
@@ -44,14 +46,21 @@ public:
   bool RandomPreset() override;
   bool IsLocked() override;
   bool LockPreset(bool lockUnlock) override;
+
+  // OrvaneVisualsAudio.cpp: the audio stream.
   bool AudioStart(int channels, int samplesPerSec, int bitsPerSample) override;
   void AudioData(const float* audioData, size_t audioDataLength) override;
+
+  // OrvaneVisualsRender.cpp: the frame.
   void Render() override;
 
 private:
+  // OrvaneVisuals.cpp: the steps of Init.
   bool attachToKodisGlContext();
   bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
   bool loadEmblem();
+
+  // OrvaneVisualsRender.cpp: the steps of Render.
   void line(int index, float level, const float (&colour)[3], float alpha, const DrawingArea& area);
   bool pipelineComplete() const;
   void submit(const DrawingArea& area);

@@ -10,7 +10,7 @@
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/Gl.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl
 {
@@ -246,7 +246,7 @@ void finishGpuWork(ID3D11DeviceContext* context)
 {
   if (!context)
     return;
-  render::ComRef<ID3D11Device> device;
+  orvane::ComRef<ID3D11Device> device;
   context->GetDevice(device.put());
   static_cast<Device*>(device.get())->makeCurrent();
   glFinish();

@@ -5,10 +5,12 @@
 #include <wincodec.h>
 #include <windows.h>
 
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace render
 {
+using orvane::ComRef;
+
 namespace
 {
 DecodedImage failedAt(DecodeStep step)

@@ -14,6 +14,7 @@
 #include "d3dgl/gl_state.h"
 #include "support/HeldMesa.h"
 #include "support/KodiGl.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -169,15 +170,9 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
-    live = d3dgl::liveObjects();
-    com = d3dgl::comCounts();
+    leftovers.reset();
   }
-  void TearDown() override
-  {
-    EXPECT_EQ(d3dgl::liveObjects(), live);
-    const d3dgl::ComCounts now = d3dgl::comCounts();
-    EXPECT_EQ(now.initializeSucceeded - com.initializeSucceeded, now.uninitialize - com.uninitialize);
-  }
+  void TearDown() override { EXPECT_EQ(leftovers.text(), ""); }
   // What is wrong with Init and a frame in the context current now, with `fault` taken away from
   // the layer: nothing when Init fails with one line that begins and ends as given, and leaves
   // no GL error and nothing made behind, and a frame then does nothing.
@@ -197,8 +192,8 @@ protected:
     if (host.log.size() != 1 || host.log[0].level != ADDON_LOG_ERROR || line.rfind(expected, 0) != 0 ||
         line.size() < ends.size() || line.compare(line.size() - ends.size(), ends.size(), ends) != 0)
       return "not the one error line expected: " + line;
-    if (d3dgl::liveObjects() != live)
-      return "objects left after Init";
+    if (const std::string left = leftovers.text(); !left.empty())
+      return "left after Init: " + left;
     host.render();
     host.stop();
     if (host.log.size() != 1)
@@ -208,8 +203,7 @@ protected:
     return "";
   }
 
-  int live = 0;
-  d3dgl::ComCounts com;
+  Leftovers leftovers;
 };
 
 TEST_F(Attached, FramesMatchTheHeadlessOnesUprightAndInPlace)

@@ -3,6 +3,7 @@
 #include "support/BadIcons.h"
 #include "support/InitFaults.h"
 #include "support/KodiGl.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -14,29 +15,14 @@ protected:
   void SetUp() override
   {
     d3dgl::clearFaults();
-    liveBefore = d3dgl::liveObjects();
-    comBefore = d3dgl::comCounts();
+    leftovers.reset();
   }
   void TearDown() override { d3dgl::clearFaults(); }
 
   // Everything the add-on made is gone, and COM was ended exactly as often as it was started.
-  void expectNothingLeft()
-  {
-    EXPECT_EQ(d3dgl::liveObjects(), liveBefore) << census();
-    const d3dgl::ComCounts com = d3dgl::comCounts();
-    EXPECT_EQ(com.initializeSucceeded - comBefore.initializeSucceeded, com.uninitialize - comBefore.uninitialize);
-  }
+  void expectNothingLeft() { EXPECT_EQ(leftovers.text(), ""); }
 
-  static std::string census()
-  {
-    std::string text;
-    for (const auto& entry : d3dgl::census())
-      text += entry.first + "=" + std::to_string(entry.second) + " ";
-    return text;
-  }
-
-  int liveBefore = 0;
-  d3dgl::ComCounts comBefore;
+  Leftovers leftovers;
 };
 
 // Kodi hands no device on Linux: the add-on then draws through the OpenGL context current on the
@@ -45,6 +31,7 @@ TEST_F(Lifecycle, NullDeviceWithoutACurrentContextFailsWithOneLine)
 {
   kodigl::releaseCurrent();
   {
+    const int comStarts = d3dgl::comCounts().initializeSucceeded;
     host::KodiHost host(ORVANE_ADDON_DIR);
     host::InstanceProperties properties;
     properties.width = 96;
@@ -58,8 +45,8 @@ TEST_F(Lifecycle, NullDeviceWithoutACurrentContextFailsWithOneLine)
     host.render();
     host.stop();
     EXPECT_EQ(host.log.size(), 1u);
+    EXPECT_EQ(d3dgl::comCounts().initializeSucceeded, comStarts);
   }
-  EXPECT_EQ(d3dgl::comCounts().initializeSucceeded, comBefore.initializeSucceeded);
   expectNothingLeft();
 }
 
@@ -90,7 +77,7 @@ TEST_F(Lifecycle, InitLogsItsLineAndDeInitReleasesEverything)
 {
   {
     Harness harness;
-    const int targetObjects = d3dgl::liveObjects();
+    const Leftovers besideTheTarget;
     harness.create();
     ASSERT_TRUE(harness.host.start(2, 44100, 16));
     ASSERT_EQ(harness.host.log.size(), 1u);
@@ -98,7 +85,7 @@ TEST_F(Lifecycle, InitLogsItsLineAndDeInitReleasesEverything)
     EXPECT_EQ(harness.host.log[0].text, initLine96x54);
     harness.host.render();
     harness.host.stop();
-    EXPECT_EQ(d3dgl::liveObjects(), targetObjects) << census();
+    EXPECT_EQ(besideTheTarget.text(), "");
 
     // A second span creates everything afresh and draws again.
     ASSERT_TRUE(harness.host.start(2, 44100, 16));

@@ -1,7 +1,9 @@
 // A whole frame's stream as the render stage builds it: the quad, then in mode 0 the line layer.
+#include "geometry/Frame.h"
+#include "geometry/Ribbon.h"
 #include "geometry/Vertex.h"
 #include "shaders/Scene.h"
-#include "support/FrameGeometry.h"
+#include "visuals/SceneState.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +50,13 @@ struct Frame
     ranges.reserve(geometry::reservedRanges);
   }
 
+  // Each line a ribbon at the scene's clock, as the add-on's `line` appends it.
   void build(const visuals::SceneState& state, int width, int height)
   {
-    support::buildFrameGeometry(vertices, ranges, state, width, height);
+    geometry::buildFrame(
+      vertices, ranges, state.currentMode, state.smoothedLevels, width, height,
+      [&](int index, float level, const float(&colour)[3], float alpha)
+      { geometry::appendRibbon(vertices, ranges, index, level, colour, alpha, width, height, state.elapsedSeconds); });
     writeScene(scene, state, 0, 0, width, height);
   }
 };

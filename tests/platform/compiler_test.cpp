@@ -10,15 +10,16 @@
 #include <gtest/gtest.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
+#include "support/Leftovers.h"
 
 namespace
 {
 struct Compiled
 {
   HRESULT result = E_FAIL;
-  render::ComRef<ID3DBlob> code;
-  render::ComRef<ID3DBlob> errors;
+  orvane::ComRef<ID3DBlob> code;
+  orvane::ComRef<ID3DBlob> errors;
 
   std::string message() const { return errors ? static_cast<const char*>(errors->GetBufferPointer()) : ""; }
 };
@@ -105,11 +106,12 @@ TEST(Compiler, MacrosAreDefinedBeforeTheSource)
   EXPECT_EQ(without.result, E_FAIL);
 }
 
-class CodeUse : public ::testing::Test
+class CompiledCode : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    leftovers.reset();
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, nullptr),
               S_OK);
@@ -117,7 +119,7 @@ protected:
   void TearDown() override
   {
     device->Release();
-    EXPECT_EQ(d3dgl::liveObjects(), 0);
+    EXPECT_EQ(leftovers.text(), "");
   }
 
   HRESULT layoutFor(const Compiled& vertexCode, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count)
@@ -132,9 +134,10 @@ protected:
   }
 
   ID3D11Device* device = nullptr;
+  Leftovers leftovers;
 };
 
-TEST_F(CodeUse, InputLayoutMatchesElementsToInputsBySemantic)
+TEST_F(CompiledCode, InputLayoutMatchesElementsToInputsBySemantic)
 {
   Compiled vertexCode;
   compile(vertexCode, program, "vs", "vs_4_0");
@@ -156,7 +159,7 @@ TEST_F(CodeUse, InputLayoutMatchesElementsToInputsBySemantic)
   EXPECT_EQ(layoutFor(vertexCode, wrongIndex, 2), E_INVALIDARG) << "TEXCOORD missing";
 }
 
-TEST_F(CodeUse, ShadersAcceptOnlyCodeOfTheirStage)
+TEST_F(CompiledCode, ShadersAcceptOnlyCodeOfTheirStage)
 {
   Compiled vertexCode;
   Compiled pixelCode;
@@ -187,7 +190,7 @@ std::string readFile(const std::string& path)
   return text.str();
 }
 
-TEST_F(CodeUse, TheAddOnShadingSourceMakesShadersAndItsInputLayout)
+TEST_F(CompiledCode, TheAddOnShadingSourceMakesShadersAndItsInputLayout)
 {
   const std::string source = readFile(std::string(ORVANE_SOURCE_DIR) + "/src/shaders/scenes.hlsl") +
                              readFile(std::string(ORVANE_SOURCE_DIR) + "/src/shaders/programs.hlsl");

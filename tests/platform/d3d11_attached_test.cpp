@@ -3,7 +3,6 @@
 // state and error flags stay as they were, and contexts the layer cannot draw through are refused,
 // as are objects an OpenGL ES context cannot stand for.
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +15,15 @@
 #include "d3dgl/attach.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 #include "support/HeldMesa.h"
 #include "support/KodiGl.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 // Paints each pixel with its own Direct3D position: red the column, green the row. The quad
 // covers the upper half of the viewport only, so a picture upside down shows at once.
@@ -43,24 +44,14 @@ struct PositionQuad
   explicit PositionQuad(ComRef<ID3D11DeviceContext> attached) : context(std::move(attached))
   {
     context->GetDevice(device.put());
-    ComRef<ID3DBlob> vsCode, psCode;
-    D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "vs", "vs_4_0", 0, 0,
-               vsCode.put(), nullptr);
-    D3DCompile(positionProgram, sizeof(positionProgram) - 1, "position", nullptr, nullptr, "ps", "ps_4_0", 0, 0,
-               psCode.put(), nullptr);
-    if (!vsCode || !psCode)
-      return;
-    device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put());
-    device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put());
-    const D3D11_INPUT_ELEMENT_DESC element = {
-      "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
-    device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), layout.put());
+    program = support::makeProgram(device.get(), positionProgram,
+                                   {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}});
     const D3D11_BUFFER_DESC desc = {sizeof(upperHalf), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
     const D3D11_SUBRESOURCE_DATA data = {upperHalf, 0, 0};
     device->CreateBuffer(&desc, &data, vertices.put());
   }
 
-  bool complete() const { return vertexShader && pixelShader && layout && vertices; }
+  bool complete() const { return program.complete() && vertices; }
 
   void draw(const Area& area)
   {
@@ -75,9 +66,7 @@ struct PositionQuad
     const UINT offset = 0;
     ID3D11Buffer* const buffers[] = {vertices.get()};
     c->RSSetViewports(1, &viewport);
-    c->VSSetShader(vertexShader.get(), nullptr, 0);
-    c->PSSetShader(pixelShader.get(), nullptr, 0);
-    c->IASetInputLayout(layout.get());
+    program.bind(c);
     c->IASetVertexBuffers(0, 1, buffers, &stride, &offset);
     c->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
     c->Draw(4, 0);
@@ -85,9 +74,7 @@ struct PositionQuad
 
   ComRef<ID3D11DeviceContext> context;
   ComRef<ID3D11Device> device;
-  ComRef<ID3D11VertexShader> vertexShader;
-  ComRef<ID3D11PixelShader> pixelShader;
-  ComRef<ID3D11InputLayout> layout;
+  support::Program program;
   ComRef<ID3D11Buffer> vertices;
 };
 
@@ -128,10 +115,10 @@ protected:
   void SetUp() override
   {
     kodigl::releaseCurrent();
-    live = d3dgl::liveObjects();
+    leftovers.reset();
   }
-  void TearDown() override { EXPECT_EQ(d3dgl::liveObjects(), live); }
-  int live = 0;
+  void TearDown() override { EXPECT_EQ(leftovers.text(), ""); }
+  Leftovers leftovers;
 };
 
 TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
@@ -235,7 +222,7 @@ TEST_F(AttachedDevice, RefusesAContextWhoseLoaderOrLibraryLacksWhatItNeeds)
     std::string why;
     EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
     EXPECT_EQ(why, c.why);
-    EXPECT_EQ(d3dgl::liveObjects(), live);
+    EXPECT_EQ(leftovers.text(), "");
     EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
     d3dgl::clearFaults();
 
@@ -370,6 +357,7 @@ TEST_F(AttachedDevice, OnOpenGLESRefusesTheObjectsTheContextCannotStandFor)
   const auto madeAsExpected = [&cases](bool extensions)
   {
     std::string wrong;
+    const Leftovers leftovers;
     {
       ComRef<ID3D11DeviceContext> context = attach();
       ComRef<ID3D11Device> device;
@@ -383,8 +371,8 @@ TEST_F(AttachedDevice, OnOpenGLESRefusesTheObjectsTheContextCannotStandFor)
     }
     if (kodigl::takeError() != GL_NO_ERROR)
       wrong += "a GL error; ";
-    if (d3dgl::liveObjects() != 0)
-      wrong += "objects left; ";
+    if (const std::string left = leftovers.text(); !left.empty())
+      wrong += left + "; ";
     return wrong;
   };
 

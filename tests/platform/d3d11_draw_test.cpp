@@ -1,8 +1,7 @@
-// Drawing through the Direct3D 11 layer, read back through a staging texture: pixel positions,
+// Drawing through the Direct3D 11 layer into the host's render target: pixel positions,
 // viewports, blending, texture orientation and constant buffers follow Direct3D's conventions, on
 // desktop OpenGL and on OpenGL ES alike.
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include <array>
 #include <cstdint>
@@ -13,13 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include "RenderTarget.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 struct Rgba
 {
@@ -57,36 +59,25 @@ std::string nameOf(Headless headless)
   return headless == Headless::openGLES ? "OpenGLES" : "DesktopOpenGL";
 }
 
-class DrawFixture : public ::testing::Test
+// Headless devices made while it lives use the kind of context asked for.
+struct HeadlessKind
+{
+  explicit HeadlessKind(Headless headless) { d3dgl::useOpenGLESForHeadlessDevices(headless == Headless::openGLES); }
+  ~HeadlessKind() { d3dgl::useOpenGLESForHeadlessDevices(false); }
+  HeadlessKind(const HeadlessKind&) = delete;
+  HeadlessKind& operator=(const HeadlessKind&) = delete;
+};
+
+// Draws on a target of the host's, cleared to black, with the colour program bound, through the
+// kind of headless context a parameter of the test names.
+class DrawingFixture : public ::testing::Test
 {
 protected:
-  virtual Headless headless() const = 0;
+  explicit DrawingFixture(Headless headless) : headless(headless), kind(headless) {}
 
   void SetUp() override
   {
-    d3dgl::useOpenGLESForHeadlessDevices(headless() == Headless::openGLES);
-    ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                                device.put(), nullptr, context.put()),
-              S_OK);
-    D3D11_TEXTURE2D_DESC desc{};
-    desc.Width = side;
-    desc.Height = side;
-    desc.MipLevels = 1;
-    desc.ArraySize = 1;
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
-    desc.SampleDesc.Count = 1;
-    desc.Usage = D3D11_USAGE_DEFAULT;
-    desc.BindFlags = D3D11_BIND_RENDER_TARGET;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, target.put()), S_OK);
-    ASSERT_EQ(device->CreateRenderTargetView(target.get(), nullptr, targetView.put()), S_OK);
-    desc.Usage = D3D11_USAGE_STAGING;
-    desc.BindFlags = 0;
-    desc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, staging.put()), S_OK);
-
-    ID3D11RenderTargetView* views[] = {targetView.get()};
-    context->OMSetRenderTargets(1, views, nullptr);
-    setViewport(0, 0, side, side);
+    leftovers.reset();
     clear({0.0f, 0.0f, 0.0f, 1.0f});
     useProgram(colourProgram);
   }
@@ -95,44 +86,15 @@ protected:
   {
     context->ClearState();
     vertexBuffer.reset();
-    vertexShader.reset();
-    pixelShader.reset();
-    inputLayout.reset();
-    staging.reset();
-    targetView.reset();
-    target.reset();
-    context.reset();
-    device.reset();
-    d3dgl::useOpenGLESForHeadlessDevices(false);
-    EXPECT_EQ(d3dgl::liveObjects(), 0);
-  }
-
-  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* target)
-  {
-    ComRef<ID3DBlob> code;
-    ComRef<ID3DBlob> errors;
-    const HRESULT result =
-      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, target, 0, 0, code.put(), errors.put());
-    EXPECT_EQ(result, S_OK) << (errors.get() ? static_cast<const char*>(errors->GetBufferPointer()) : "");
-    return code;
+    program = {};
+    EXPECT_EQ(leftovers.text(), "");
   }
 
   void useProgram(const std::string& source)
   {
-    ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
-    ASSERT_TRUE(vsCode.get() && psCode.get());
-    ASSERT_EQ(
-      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShader.put()),
-      S_OK);
-    ASSERT_EQ(
-      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShader.put()), S_OK);
-    ASSERT_EQ(device->CreateInputLayout(vertexElements.data(), static_cast<UINT>(vertexElements.size()),
-                                        vsCode->GetBufferPointer(), vsCode->GetBufferSize(), inputLayout.put()),
-              S_OK);
-    context->VSSetShader(vertexShader.get(), nullptr, 0);
-    context->PSSetShader(pixelShader.get(), nullptr, 0);
-    context->IASetInputLayout(inputLayout.get());
+    program = support::makeProgram(device, source, vertexElements);
+    ASSERT_TRUE(program.complete());
+    program.bind(context);
   }
 
   void setViewport(float x, float y, float width, float height)
@@ -141,7 +103,7 @@ protected:
     context->RSSetViewports(1, &viewport);
   }
 
-  void clear(std::array<float, 4> colour) { context->ClearRenderTargetView(targetView.get(), colour.data()); }
+  void clear(std::array<float, 4> colour) { target.clear(colour[0], colour[1], colour[2], colour[3]); }
 
   // A dynamic vertex buffer holding `vertices`, bound at slot 0.
   void upload(const std::vector<Vertex>& vertices)
@@ -181,39 +143,28 @@ protected:
     context->Draw(6, 0);
   }
 
-  std::vector<Rgba> readBack()
+  host::Image readBack() { return target.read(); }
+
+  static Rgba at(const host::Image& pixels, UINT x, UINT y)
   {
-    context->CopyResource(staging.get(), target.get());
-    D3D11_MAPPED_SUBRESOURCE mapped{};
-    EXPECT_EQ(context->Map(staging.get(), 0, D3D11_MAP_READ, 0, &mapped), S_OK);
-    std::vector<Rgba> pixels(side * side);
-    for (UINT y = 0; y < side; ++y)
-      for (UINT x = 0; x < side; ++x)
-      {
-        const auto* p = static_cast<const std::uint8_t*>(mapped.pData) + y * mapped.RowPitch + x * 4;
-        pixels[y * side + x] = {p[0], p[1], p[2], p[3]};
-      }
-    context->Unmap(staging.get(), 0);
-    return pixels;
+    const std::uint8_t* pixel = pixels.pixel(static_cast<int>(x), static_cast<int>(y));
+    return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
 
-  static Rgba at(const std::vector<Rgba>& pixels, UINT x, UINT y) { return pixels[y * side + x]; }
-
-  ComRef<ID3D11Device> device;
-  ComRef<ID3D11DeviceContext> context;
-  ComRef<ID3D11Texture2D> target;
-  ComRef<ID3D11RenderTargetView> targetView;
-  ComRef<ID3D11Texture2D> staging;
-  ComRef<ID3D11VertexShader> vertexShader;
-  ComRef<ID3D11PixelShader> pixelShader;
-  ComRef<ID3D11InputLayout> inputLayout;
+  const Headless headless;
+  HeadlessKind kind;
+  host::RenderTarget target{side, side};
+  ID3D11Device* const device = target.device();
+  ID3D11DeviceContext* const context = target.context();
+  Leftovers leftovers;
+  support::Program program;
   ComRef<ID3D11Buffer> vertexBuffer;
 };
 
-class DrawTest : public DrawFixture, public ::testing::WithParamInterface<Headless>
+class Drawing : public DrawingFixture, public ::testing::WithParamInterface<Headless>
 {
 protected:
-  Headless headless() const override { return GetParam(); }
+  Drawing() : DrawingFixture(GetParam()) {}
 };
 
 void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
@@ -228,7 +179,7 @@ constexpr Rgba black{0, 0, 0, 255};
 constexpr Rgba red{255, 0, 0, 255};
 constexpr Rgba green{0, 255, 0, 255};
 
-TEST_P(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+TEST_P(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
@@ -249,7 +200,7 @@ TEST_P(DrawTest, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
   expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
 }
 
-TEST_P(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+TEST_P(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 {
   // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
   std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
@@ -279,7 +230,7 @@ TEST_P(DrawTest, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   EXPECT_EQ(covered, 32 * 16);
 }
 
-TEST_P(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
+TEST_P(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
   drawQuad({0, 255, 0, 255});
@@ -294,7 +245,7 @@ TEST_P(DrawTest, ViewportInsideALargerTargetDrawsOnlyThere)
     }
 }
 
-TEST_P(DrawTest, AlphaBlendingMixesSourceOverDestination)
+TEST_P(Drawing, AlphaBlendingMixesSourceOverDestination)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0] = {TRUE,
@@ -325,7 +276,7 @@ TEST_P(DrawTest, AlphaBlendingMixesSourceOverDestination)
   expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
 }
 
-TEST_P(DrawTest, WriteMaskKeepsMaskedChannels)
+TEST_P(Drawing, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
@@ -337,7 +288,7 @@ TEST_P(DrawTest, WriteMaskKeepsMaskedChannels)
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
-TEST_P(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
+TEST_P(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
 {
   // More discarding Maps in one frame than a dynamic buffer keeps copies of.
   constexpr int columns = 8;
@@ -355,7 +306,7 @@ TEST_P(DrawTest, EachDrawUsesTheVerticesMappedBeforeIt)
                ("column " + std::to_string(column)).c_str());
 }
 
-TEST_P(DrawTest, VaryingsPairUpBySemanticNotByOrder)
+TEST_P(Drawing, VaryingsPairUpBySemanticNotByOrder)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -369,7 +320,7 @@ float4 ps(PIn input) : SV_TARGET { return input.second; }
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
-TEST_P(DrawTest, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+TEST_P(Drawing, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -391,7 +342,7 @@ float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
   }
 }
 
-TEST_P(DrawTest, ProgramsThatDoNotLinkDrawNothing)
+TEST_P(Drawing, ProgramsThatDoNotLinkDrawNothing)
 {
   // The pixel program reads a varying the vertex program does not write.
   const char* source = R"(
@@ -407,7 +358,7 @@ float4 ps(Q input) : SV_TARGET { return input.extra; }
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
 
-TEST_P(DrawTest, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+TEST_P(Drawing, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -427,14 +378,14 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
 }
 
-// OpenGL ES 3.0 has no BGRA layout in memory: such textures are refused there.
-TEST_P(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
+TEST_P(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
   ComRef<ID3D11Texture2D> bgra;
   ComRef<ID3D11RenderTargetView> bgraView;
-  if (headless() == Headless::openGLES)
+  // OpenGL ES 3.0 has no BGRA layout in memory: such textures are refused there.
+  if (headless == Headless::openGLES)
   {
     EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), E_INVALIDARG);
     return;
@@ -461,7 +412,7 @@ TEST_P(DrawTest, BgraTargetsReadBackInTheirOwnByteOrder)
   context->Unmap(bgraStaging.get(), 0);
 }
 
-TEST_P(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
+TEST_P(Drawing, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{
     side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
@@ -481,7 +432,7 @@ TEST_P(DrawTest, StagingTexturesCarryPixelsToTheGpuAndBack)
     }
   context->Unmap(upload.get(), 0);
 
-  context->CopyResource(target.get(), upload.get());
+  context->CopyResource(target.texture(), upload.get());
   const auto pixels = readBack();
   expectNear(at(pixels, 3, 60), {3, 60, 9, 255}, 0, "row 60, column 3");
   expectNear(at(pixels, 63, 0), {63, 0, 9, 255}, 0, "row 0, last column");
@@ -493,13 +444,13 @@ struct SamplingCase
   D3D11_FILTER filter;
 };
 
-class TextureSamplingTest : public DrawFixture, public ::testing::WithParamInterface<std::tuple<Headless, SamplingCase>>
+class TextureSampling : public DrawingFixture, public ::testing::WithParamInterface<std::tuple<Headless, SamplingCase>>
 {
 protected:
-  Headless headless() const override { return std::get<0>(GetParam()); }
+  TextureSampling() : DrawingFixture(std::get<0>(GetParam())) {}
 };
 
-TEST_P(TextureSamplingTest, RowZeroIsAtTheTopAndRowPitchIsHonoured)
+TEST_P(TextureSampling, RowZeroIsAtTheTopAndRowPitchIsHonoured)
 {
   // 2x2 texels, rows padded to 16 bytes: red, green on row 0; blue, white on row 1.
   const std::uint8_t texels[2][16] = {{255, 0, 0, 255, 0, 255, 0, 255, 7, 7, 7, 7, 7, 7, 7, 7},
@@ -548,14 +499,14 @@ SamplerState pictureSampler : register(s0);
   expectNear(at(pixels, 56, 56), {255, 255, 255, 255}, 1, "bottom right");
 }
 
-INSTANTIATE_TEST_SUITE_P(Filters, TextureSamplingTest,
+INSTANTIATE_TEST_SUITE_P(Filters, TextureSampling,
                          ::testing::Combine(::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
                                             ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
                                                               SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR})),
                          [](const auto& info)
                          { return nameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
-TEST_P(DrawTest, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
+TEST_P(Drawing, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -607,27 +558,17 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
-TEST_P(DrawTest, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+TEST_P(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
-  ComRef<ID3D11Device> otherDevice;
-  ComRef<ID3D11DeviceContext> otherContext;
-  ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
-                              otherDevice.put(), nullptr, otherContext.put()),
-            S_OK);
-  D3D11_TEXTURE2D_DESC desc{};
-  target->GetDesc(&desc);
-  ComRef<ID3D11Texture2D> otherTarget;
-  ComRef<ID3D11RenderTargetView> otherView;
-  ASSERT_EQ(otherDevice->CreateTexture2D(&desc, nullptr, otherTarget.put()), S_OK);
-  ASSERT_EQ(otherDevice->CreateRenderTargetView(otherTarget.get(), nullptr, otherView.put()), S_OK);
-  const float blue[4] = {0, 0, 1, 1};
-  otherContext->ClearRenderTargetView(otherView.get(), blue);
+  host::RenderTarget other(side, side);
+  other.clear(0, 0, 1, 1);
 
   drawQuad({255, 0, 0, 255});
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
+  expectNear(at(other.read(), 30, 30), {0, 0, 255, 255}, 0, "second device's target");
 }
 
-INSTANTIATE_TEST_SUITE_P(Contexts, DrawTest, ::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
+INSTANTIATE_TEST_SUITE_P(Contexts, Drawing, ::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
                          [](const auto& info) { return nameOf(info.param); });
 
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "d3dgl/testing.h"
 #include "shaders/Scene.h"
+#include "support/Leftovers.h"
+#include "support/Programs.h"
 
 namespace
 {
@@ -21,11 +23,12 @@ ULONG references(IUnknown* object)
   return object->Release();
 }
 
-class StateTest : public ::testing::Test
+class ContextState : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
+    leftovers.reset();
     ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION, &device,
                                 nullptr, &context),
               S_OK);
@@ -35,24 +38,21 @@ struct P { float4 pos : SV_POSITION; float4 color : COLOR; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); o.color = input.color; return o; }
 float4 ps(P input) : SV_TARGET { return input.color; }
 )";
-    const std::string text = source;
-    ASSERT_EQ(D3DCompile(text.data(), text.size(), "state", nullptr, nullptr, "vs", "vs_4_0", 0, 0, &vsCode, nullptr),
-              S_OK);
-    ASSERT_EQ(D3DCompile(text.data(), text.size(), "state", nullptr, nullptr, "ps", "ps_4_0", 0, 0, &psCode, nullptr),
-              S_OK);
+    vsCode = support::compile(source, "vs", "vs_4_0");
+    psCode = support::compile(source, "ps", "ps_4_0");
+    ASSERT_TRUE(vsCode && psCode);
   }
 
   void TearDown() override
   {
     d3dgl::clearFaults();
-    vsCode->Release();
-    psCode->Release();
+    vsCode.reset();
+    psCode.reset();
     if (context)
       context->Release();
     if (device)
       device->Release();
-    EXPECT_EQ(d3dgl::liveObjects(), 0) << "objects outlived their device, first: "
-                                       << (d3dgl::census().empty() ? "" : d3dgl::census().begin()->first);
+    EXPECT_EQ(leftovers.text(), "") << "objects outlived their device";
   }
 
   ID3D11Buffer* makeBuffer(UINT bindFlags, UINT size = 64)
@@ -65,11 +65,12 @@ float4 ps(P input) : SV_TARGET { return input.color; }
 
   ID3D11Device* device = nullptr;
   ID3D11DeviceContext* context = nullptr;
-  ID3DBlob* vsCode = nullptr;
-  ID3DBlob* psCode = nullptr;
+  support::ComRef<ID3DBlob> vsCode;
+  support::ComRef<ID3DBlob> psCode;
+  Leftovers leftovers;
 };
 
-TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)
+TEST_F(ContextState, EveryGetReturnsWhatWasSetWithOneMoreReference)
 {
   ID3D11VertexShader* vertexShader = nullptr;
   ID3D11PixelShader* pixelShader = nullptr;
@@ -180,7 +181,7 @@ TEST_F(StateTest, EveryGetReturnsWhatWasSetWithOneMoreReference)
   texture->Release();
 }
 
-TEST_F(StateTest, FreshContextHasEmptySlotsAndDirect3DDefaults)
+TEST_F(ContextState, FreshContextHasEmptySlotsAndDirect3DDefaults)
 {
   ID3D11VertexShader* vertexShader = reinterpret_cast<ID3D11VertexShader*>(1);
   ID3D11PixelShader* pixelShader = reinterpret_cast<ID3D11PixelShader*>(1);
@@ -224,7 +225,7 @@ TEST_F(StateTest, FreshContextHasEmptySlotsAndDirect3DDefaults)
   EXPECT_EQ(viewports, 0u);
 }
 
-TEST_F(StateTest, ViewportCountGoesInAsCapacityAndComesBackAsTheNumberReturned)
+TEST_F(ContextState, ViewportCountGoesInAsCapacityAndComesBackAsTheNumberReturned)
 {
   const D3D11_VIEWPORT set[3] = {{0, 0, 10, 10, 0, 1}, {5, 6, 7, 8, 0.25f, 0.75f}, {1, 2, 3, 4, 0, 1}};
   context->RSSetViewports(3, set);
@@ -252,7 +253,7 @@ TEST_F(StateTest, ViewportCountGoesInAsCapacityAndComesBackAsTheNumberReturned)
   EXPECT_EQ(count, 0u);
 }
 
-TEST_F(StateTest, NullBlendFactorMeansOnes)
+TEST_F(ContextState, NullBlendFactorMeansOnes)
 {
   const float factor[4] = {0.5f, 0.5f, 0.5f, 0.5f};
   context->OMSetBlendState(nullptr, factor, 1);
@@ -263,7 +264,7 @@ TEST_F(StateTest, NullBlendFactorMeansOnes)
     EXPECT_EQ(component, 1.0f);
 }
 
-TEST_F(StateTest, BindingKeepsAnObjectAliveUntilUnbound)
+TEST_F(ContextState, BindingKeepsAnObjectAliveUntilUnbound)
 {
   ID3D11Buffer* constants = makeBuffer(D3D11_BIND_CONSTANT_BUFFER);
   context->PSSetConstantBuffers(0, 1, &constants);
@@ -275,7 +276,7 @@ TEST_F(StateTest, BindingKeepsAnObjectAliveUntilUnbound)
   EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 0);
 }
 
-TEST_F(StateTest, ReleaseToZeroDestroys)
+TEST_F(ContextState, ReleaseToZeroDestroys)
 {
   ID3D11Buffer* buffer = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
   EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 1);
@@ -285,7 +286,7 @@ TEST_F(StateTest, ReleaseToZeroDestroys)
   EXPECT_EQ(d3dgl::liveObjects("ID3D11Buffer"), 0);
 }
 
-TEST_F(StateTest, DeviceAndContextShareOneCountAndGetDeviceAddsToIt)
+TEST_F(ContextState, DeviceAndContextShareOneCountAndGetDeviceAddsToIt)
 {
   const ULONG start = references(device);
   ID3D11Device* fromContext = nullptr;
@@ -303,7 +304,7 @@ TEST_F(StateTest, DeviceAndContextShareOneCountAndGetDeviceAddsToIt)
   buffer->Release();
 }
 
-TEST_F(StateTest, ReleasingTheDeviceFirstStillEndsEverything)
+TEST_F(ContextState, ReleasingTheDeviceFirstStillEndsEverything)
 {
   ID3D11Buffer* buffer = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
   const UINT stride = 28, offset = 0;
@@ -326,10 +327,10 @@ TEST_F(StateTest, ReleasingTheDeviceFirstStillEndsEverything)
 struct FaultCase
 {
   const char* operation;
-  std::function<HRESULT(StateTest&)> call;
+  std::function<HRESULT(ContextState&)> call;
 };
 
-class FaultTest : public StateTest, public ::testing::WithParamInterface<FaultCase>
+class InjectedFault : public ContextState, public ::testing::WithParamInterface<FaultCase>
 {
 public:
   ID3D11Device* theDevice() const { return device; }
@@ -344,16 +345,16 @@ HRESULT createReleased(HRESULT result, IUnknown* object)
   return result;
 }
 
-TEST_P(FaultTest, NamedCallFailsOnceWithEFail)
+TEST_P(InjectedFault, NamedCallFailsOnceWithEFail)
 {
   d3dgl::failCall(GetParam().operation);
   EXPECT_EQ(GetParam().call(*this), E_FAIL);
   EXPECT_EQ(GetParam().call(*this), S_OK);
 }
 
-HRESULT createBuffer(StateTest& test)
+HRESULT createBuffer(ContextState& test)
 {
-  auto& fault = static_cast<FaultTest&>(test);
+  auto& fault = static_cast<InjectedFault&>(test);
   const D3D11_BUFFER_DESC desc{16, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
   ID3D11Buffer* buffer = nullptr;
   const HRESULT result = fault.theDevice()->CreateBuffer(&desc, nullptr, &buffer);
@@ -364,9 +365,9 @@ HRESULT createBuffer(StateTest& test)
   return createReleased(result, buffer);
 }
 
-HRESULT createTexture(StateTest& test)
+HRESULT createTexture(ContextState& test)
 {
-  auto& fault = static_cast<FaultTest&>(test);
+  auto& fault = static_cast<InjectedFault&>(test);
   const D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
   ID3D11Texture2D* texture = nullptr;
@@ -374,9 +375,9 @@ HRESULT createTexture(StateTest& test)
   return createReleased(result, texture);
 }
 
-HRESULT createSampler(StateTest& test)
+HRESULT createSampler(ContextState& test)
 {
-  auto& fault = static_cast<FaultTest&>(test);
+  auto& fault = static_cast<InjectedFault&>(test);
   D3D11_SAMPLER_DESC desc{};
   desc.Filter = D3D11_FILTER_MIN_MAG_MIP_POINT;
   desc.AddressU = desc.AddressV = desc.AddressW = D3D11_TEXTURE_ADDRESS_WRAP;
@@ -385,18 +386,18 @@ HRESULT createSampler(StateTest& test)
   return createReleased(result, sampler);
 }
 
-HRESULT createDepthStencil(StateTest& test)
+HRESULT createDepthStencil(ContextState& test)
 {
-  auto& fault = static_cast<FaultTest&>(test);
+  auto& fault = static_cast<InjectedFault&>(test);
   const D3D11_DEPTH_STENCIL_DESC desc{};
   ID3D11DepthStencilState* state = nullptr;
   const HRESULT result = fault.theDevice()->CreateDepthStencilState(&desc, &state);
   return createReleased(result, state);
 }
 
-HRESULT mapBuffer(StateTest& test)
+HRESULT mapBuffer(ContextState& test)
 {
-  auto& fault = static_cast<FaultTest&>(test);
+  auto& fault = static_cast<InjectedFault&>(test);
   ID3D11Buffer* buffer = fault.buffer(D3D11_BIND_CONSTANT_BUFFER);
   D3D11_MAPPED_SUBRESOURCE mapped{};
   const HRESULT result = fault.theContext()->Map(buffer, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped);
@@ -405,7 +406,7 @@ HRESULT mapBuffer(StateTest& test)
   return createReleased(result, buffer);
 }
 
-HRESULT compile(StateTest&)
+HRESULT compile(ContextState&)
 {
   const std::string source = "float4 ps() : SV_TARGET { return 1; }";
   ID3DBlob* code = nullptr;
@@ -414,7 +415,7 @@ HRESULT compile(StateTest&)
   return createReleased(result, code);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, FaultTest,
+INSTANTIATE_TEST_SUITE_P(Calls, InjectedFault,
                          ::testing::Values(FaultCase{"CreateBuffer", createBuffer},
                                            FaultCase{"CreateTexture2D", createTexture},
                                            FaultCase{"CreateSamplerState", createSampler},
@@ -422,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(Calls, FaultTest,
                                            FaultCase{"Map", mapBuffer}, FaultCase{"D3DCompile", compile}),
                          [](const auto& info) { return std::string(info.param.operation); });
 
-TEST_F(StateTest, FaultHitsTheCountedOccurrence)
+TEST_F(ContextState, FaultHitsTheCountedOccurrence)
 {
   d3dgl::failCall("CreateBuffer", 2);
   ID3D11Buffer* first = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
@@ -440,11 +441,11 @@ struct DescriptorCase
   HRESULT expected;
 };
 
-class BufferDescriptorTest : public StateTest, public ::testing::WithParamInterface<DescriptorCase>
+class BufferDescriptor : public ContextState, public ::testing::WithParamInterface<DescriptorCase>
 {
 };
 
-TEST_P(BufferDescriptorTest, CreateBufferChecksTheDescriptorAsDirect3DDoes)
+TEST_P(BufferDescriptor, CreateBufferChecksTheDescriptorAsDirect3DDoes)
 {
   ID3D11Buffer* buffer = nullptr;
   EXPECT_EQ(device->CreateBuffer(&GetParam().desc, nullptr, &buffer), GetParam().expected);
@@ -454,7 +455,7 @@ TEST_P(BufferDescriptorTest, CreateBufferChecksTheDescriptorAsDirect3DDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-  Descriptors, BufferDescriptorTest,
+  Descriptors, BufferDescriptor,
   ::testing::Values(
     DescriptorCase{"sceneBlock",
                    {sizeof(Scene), D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE, 0, 0},
@@ -468,7 +469,7 @@ INSTANTIATE_TEST_SUITE_P(
       "immutableWithoutData", {64, D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0}, E_INVALIDARG}),
   [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(StateTest, MapRefusesWhatTheResourceDoesNotAllow)
+TEST_F(ContextState, MapRefusesWhatTheResourceDoesNotAllow)
 {
   const D3D11_BUFFER_DESC desc{64, D3D11_USAGE_DEFAULT, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
   ID3D11Buffer* gpuOnly = nullptr;
@@ -486,7 +487,7 @@ TEST_F(StateTest, MapRefusesWhatTheResourceDoesNotAllow)
   dynamic->Release();
 }
 
-TEST_F(StateTest, JournalRecordsContextCallsInOrder)
+TEST_F(ContextState, JournalRecordsContextCallsInOrder)
 {
   d3dgl::startJournal();
   ID3D11VertexShader* shader = nullptr;

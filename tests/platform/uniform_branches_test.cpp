@@ -2,7 +2,6 @@
 // pixels as the shader as compiled, one variant per set of outcomes, and a variant that cannot
 // be built leaves the shader as compiled drawing.
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include <cstdint>
 #include <cstring>
@@ -14,11 +13,12 @@
 
 #include "RenderTarget.h"
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
+#include "support/Programs.h"
 
 namespace
 {
-using render::ComRef;
+using orvane::ComRef;
 
 // A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
 // and a condition reached only behind another.
@@ -111,34 +111,12 @@ protected:
     return made;
   }
 
-  ComRef<ID3DBlob> compile(const std::string& source, const char* entry, const char* profile)
-  {
-    ComRef<ID3DBlob> code;
-    EXPECT_EQ(
-      D3DCompile(source.data(), source.size(), "test", nullptr, nullptr, entry, profile, 0, 0, code.put(), nullptr),
-      S_OK);
-    return code;
-  }
-
   void useProgram(const std::string& source)
   {
-    const ComRef<ID3DBlob> vsCode = compile(source, "vs", "vs_4_0");
-    const ComRef<ID3DBlob> psCode = compile(source, "ps", "ps_4_0");
-    ASSERT_TRUE(vsCode && psCode);
-    vertexShader = make<ID3D11VertexShader>(
-      [&](auto** out)
-      { return device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, out); });
-    pixelShader = make<ID3D11PixelShader>(
-      [&](auto** out)
-      { return device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, out); });
-    const D3D11_INPUT_ELEMENT_DESC element{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA,
-                                           0};
-    layout = make<ID3D11InputLayout>(
-      [&](auto** out)
-      { return device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), out); });
-    context->VSSetShader(vertexShader.get(), nullptr, 0);
-    context->PSSetShader(pixelShader.get(), nullptr, 0);
-    context->IASetInputLayout(layout.get());
+    program = support::makeProgram(device, source,
+                                   {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+    ASSERT_TRUE(program.complete());
+    program.bind(context);
   }
 
   // Draws the full-target quad with these settings and reads the target back.
@@ -167,9 +145,7 @@ protected:
   ID3D11DeviceContext* context = target.context();
   ComRef<ID3D11Buffer> vertices;
   ComRef<ID3D11Buffer> constants;
-  ComRef<ID3D11VertexShader> vertexShader;
-  ComRef<ID3D11PixelShader> pixelShader;
-  ComRef<ID3D11InputLayout> layout;
+  support::Program program;
 };
 
 void expectPixel(const std::vector<std::uint8_t>& pixels, UINT x, Rgba expected, const std::string& where)

@@ -16,14 +16,15 @@
 #include <wincodec.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
+#include "support/Leftovers.h"
 
 namespace
 {
 
 namespace fs = std::filesystem;
 
-using render::ComRef;
+using orvane::ComRef;
 
 struct PngFixture
 {
@@ -173,7 +174,7 @@ class WicPng : public testing::Test
 protected:
   void SetUp() override
   {
-    liveBefore = d3dgl::liveObjects();
+    leftovers.reset();
     char pattern[] = "/tmp/wic-png-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder = pattern;
@@ -190,7 +191,7 @@ protected:
     if (comStarted)
       CoUninitialize();
     fs::remove_all(folder);
-    EXPECT_EQ(d3dgl::liveObjects(), liveBefore) << "an imaging object was leaked";
+    EXPECT_EQ(leftovers.text(), "") << "an imaging object was leaked";
   }
 
   fs::path write(const PngFixture& fixture, const char* name = "image.png")
@@ -232,7 +233,7 @@ protected:
     return out;
   }
 
-  int liveBefore = 0;
+  Leftovers leftovers;
   fs::path folder;
   bool comStarted = false;
   ComRef<IWICImagingFactory> factory;

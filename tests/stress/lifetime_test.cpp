@@ -8,6 +8,7 @@
 #include "addon/Harness.h"
 #include "support/BadIcons.h"
 #include "support/InitFaults.h"
+#include "support/Leftovers.h"
 
 namespace
 {
@@ -42,25 +43,11 @@ long residentKiB()
   return 0;
 }
 
-std::string censusText()
-{
-  std::string text;
-  for (const auto& entry : d3dgl::census())
-    text += entry.first + "=" + std::to_string(entry.second) + " ";
-  return text;
-}
-
 class Lifetime : public ::testing::Test
 {
 protected:
   void SetUp() override { d3dgl::clearFaults(); }
   void TearDown() override { d3dgl::clearFaults(); }
-
-  void expectComPaired(const d3dgl::ComCounts& before)
-  {
-    const d3dgl::ComCounts now = d3dgl::comCounts();
-    EXPECT_EQ(now.initializeSucceeded - before.initializeSucceeded, now.uninitialize - before.uninitialize);
-  }
 
   void expectNoGrowth(long before, const char* what)
   {
@@ -77,15 +64,14 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
 {
   Harness harness(8, 8);
   harness.create();
-  const int live = d3dgl::liveObjects();
-  const d3dgl::ComCounts com = d3dgl::comCounts();
+  const Leftovers leftovers;
 
-  auto span = [&harness, live](int round)
+  auto span = [&harness, &leftovers](int round)
   {
     ASSERT_TRUE(harness.host.start(2, 44100, 16)) << "round " << round;
     harness.host.render();
     harness.host.stop();
-    ASSERT_EQ(d3dgl::liveObjects(), live) << "round " << round << ": " << censusText();
+    ASSERT_EQ(leftovers.text(), "") << "round " << round;
   };
   // The driver's memory and the allocator's arenas grow over the first spans, then stay flat; on a
   // busy machine, where the driver's threads run late, that takes a few hundred spans.
@@ -96,13 +82,12 @@ TEST_F(Lifetime, ThousandInitDeInitSpans)
   for (int round = 0; round < cycles && !HasFatalFailure(); ++round)
     span(round);
   expectNoGrowth(resident, "Init/DeInit");
-  expectComPaired(com);
 }
 
 TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
 {
   host::RenderTarget target(8, 8);
-  const int live = d3dgl::liveObjects();
+  const Leftovers leftovers;
   host::InstanceProperties properties;
   properties.device = target.context();
   properties.width = 8;
@@ -121,7 +106,7 @@ TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
   for (int round = 0; round < cycles; ++round)
   {
     load(round);
-    ASSERT_EQ(d3dgl::liveObjects(), live) << "round " << round << ": " << censusText();
+    ASSERT_EQ(leftovers.text(), "") << "round " << round;
   }
   expectNoGrowth(resident, "load/unload");
 }
@@ -129,8 +114,7 @@ TEST_F(Lifetime, ThousandLoadsAndUnloadsOfTheLibrary)
 TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
 {
   host::RenderTarget target(8, 8);
-  const int live = d3dgl::liveObjects();
-  const d3dgl::ComCounts com = d3dgl::comCounts();
+  const Leftovers leftovers;
   // Each way of failing, twice over on the same instance: the second round must not find
   // anything the first one left.
   auto failingSpans = [&](const std::string& what, const std::string& addonPath, const InitFault* fault)
@@ -151,7 +135,7 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
       d3dgl::clearFaults();
       host.render();
       host.stop();
-      EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
+      EXPECT_EQ(leftovers.text(), "");
     }
     host.destroy();
   };
@@ -163,8 +147,7 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
     const badicons::IconPackage package(icon.name, icon.present ? &icon.bytes : nullptr);
     failingSpans("icon " + icon.name, package.path(), nullptr);
   }
-  expectComPaired(com);
-  EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
+  EXPECT_EQ(leftovers.text(), "");
 
   // The largest icon allowed still loads.
   const std::string largest = badicons::greyPng(4096, 4096);
@@ -179,7 +162,7 @@ TEST_F(Lifetime, EveryFailingInitFollowedByDeInitLeavesNothing)
   EXPECT_TRUE(host.start(2, 44100, 16));
   host.stop();
   host.destroy();
-  EXPECT_EQ(d3dgl::liveObjects(), live) << censusText();
+  EXPECT_EQ(leftovers.text(), "");
 }
 
 } // namespace

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include <d3d11.h>
-#include <d3dcompiler.h>
 
 #include "d3dgl/testing.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
+#include "support/Programs.h"
 
 namespace hoststate
 {
-using render::ComRef;
+using orvane::ComRef;
 
 template <class Interface>
 ULONG referenceCount(Interface* object)
@@ -41,15 +41,6 @@ struct HostObjects
   // `width` and `height` are those of the host's render targets.
   HostObjects(ID3D11Device* device, UINT width, UINT height)
   {
-    ComRef<ID3DBlob> vsCode, psCode;
-    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "vs", "vs_4_0", 0, 0, vsCode.put(),
-               nullptr);
-    D3DCompile(hostProgram, sizeof(hostProgram) - 1, "host", nullptr, nullptr, "ps", "ps_4_0", 0, 0, psCode.put(),
-               nullptr);
-    if (!vsCode || !psCode)
-      return;
-    const D3D11_INPUT_ELEMENT_DESC element = {
-      "POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0};
     D3D11_BUFFER_DESC buffer = {};
     buffer.ByteWidth = 64;
     buffer.Usage = D3D11_USAGE_DYNAMIC;
@@ -91,10 +82,11 @@ struct HostObjects
 
     for (std::size_t i = 0; i < 2; ++i)
     {
-      device->CreateVertexShader(vsCode->GetBufferPointer(), vsCode->GetBufferSize(), nullptr, vertexShaders[i].put());
-      device->CreatePixelShader(psCode->GetBufferPointer(), psCode->GetBufferSize(), nullptr, pixelShaders[i].put());
-      device->CreateInputLayout(&element, 1, vsCode->GetBufferPointer(), vsCode->GetBufferSize(),
-                                inputLayouts[i].put());
+      const support::Program program = support::makeProgram(
+        device, hostProgram, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+      vertexShaders[i] = program.vertexShader;
+      pixelShaders[i] = program.pixelShader;
+      inputLayouts[i] = program.inputLayout;
       buffer.BindFlags = D3D11_BIND_VERTEX_BUFFER;
       device->CreateBuffer(&buffer, nullptr, vertexBuffers[i].put());
       buffer.BindFlags = D3D11_BIND_CONSTANT_BUFFER;

@@ -170,8 +170,4 @@ struct GlStateSnapshot
   D3DGL_API void restore() const;
 };
 
-// Test support: the names of the groups in which two snapshots differ, space-separated; empty
-// when they are equal.
-D3DGL_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
-
 } // namespace d3dgl

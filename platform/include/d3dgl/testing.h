@@ -1,5 +1,5 @@
-// Test support that the real platform lacks: a census of live objects, fault injection and
-// a journal of device-context calls. Never used by the add-on itself.
+// Test support that the real platform lacks: a census of live objects, fault injection, a
+// journal of device-context calls and comparisons of bound state. Never used by the add-on itself.
 #pragma once
 
 #include <array>
@@ -10,6 +10,7 @@
 #include <d3d11.h>
 
 #include "d3dgl/export.h"
+#include "d3dgl/gl_state.h"
 
 namespace d3dgl
 {
@@ -61,6 +62,9 @@ D3DGL_API ContextState boundState(ID3D11DeviceContext* context);
 // The slots in which two states differ ("vertex-buffer 3", "blend-factor", ...), space-separated;
 // empty when they are equal. Numbers compare by their bits.
 D3DGL_API std::string differences(const ContextState& got, const ContextState& want);
+// The groups in which two GL state snapshots differ ("viewport", "stencil", ...), space-separated;
+// empty when they are equal.
+D3DGL_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
 
 // Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the
 // processor's side of the mapping) and their count. Called on the unmapping thread, with one hook

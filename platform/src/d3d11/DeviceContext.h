@@ -7,12 +7,12 @@
 #include <d3d11.h>
 
 #include "ComObject.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl
 {
 
-using render::ComRef;
+using orvane::ComRef;
 
 class Device;
 

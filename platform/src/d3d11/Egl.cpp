@@ -29,8 +29,8 @@ GlEntryPoint lookUpGl(const char* function)
 
 bool loadEgl(Opening opening, std::string& why)
 {
-  // Asked on every call, as whether the process has the library is a question about now (and a
-  // test may take it away); the reference taken first is the one kept.
+  // Asked on every call, as whether the process has the library is a question about now (and an
+  // injected fault may take it away); the reference taken first is the one kept.
   RuntimeLibrary library(soname, opening, why);
   if (!library)
     return false;

@@ -46,7 +46,7 @@ bool needed(GlNeed need, const GlFeatures& features)
 
 GlEntryPoint lookUp(const GlLoader& loader, const char* name)
 {
-  // A test may take a function away from the loader ("glClipControl").
+  // An injected fault (d3dgl::failCall with a function's name) takes it away from the loader.
   if (shouldFail(name))
     return nullptr;
   if (const GlEntryPoint found = loader.lookup(name))

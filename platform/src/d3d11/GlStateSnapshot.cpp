@@ -1,4 +1,5 @@
 #include "d3dgl/gl_state.h"
+#include "d3dgl/testing.h"
 
 #include <cstdint>
 #include <cstring>
@@ -449,6 +450,7 @@ void GlStateSnapshot::restore() const
     restoreGlState(*this, features);
 }
 
+// Declared in d3dgl/testing.h.
 std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
 {
   std::string text;

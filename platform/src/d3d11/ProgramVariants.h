@@ -15,12 +15,12 @@
 
 #include "compiler/FoldableShader.h"
 #include "d3d11/Gl.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl
 {
 
-using render::ComRef;
+using orvane::ComRef;
 
 class Device;
 

@@ -9,7 +9,7 @@ namespace d3dgl
 
 RuntimeLibrary::RuntimeLibrary(const char* soname, Opening opening, std::string& why)
 {
-  // A test may take a library away ("libEGL.so.1").
+  // An injected fault (d3dgl::failCall with a soname) takes the library away.
   if (shouldFail(soname))
   {
     why = std::string(soname) + " cannot be opened";

@@ -4,12 +4,12 @@
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
 #include "d3d11/Texture2D.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl
 {
 
-using render::ComRef;
+using orvane::ComRef;
 
 class ShaderResourceView final : public DeviceChild<ID3D11ShaderResourceView>
 {

@@ -23,7 +23,7 @@ HRESULT FormatConverter::Initialize(IWICBitmapSource* newSource, REFWICPixelForm
   if (format != GUID_WICPixelFormat32bppRGBA || sourceFormat != GUID_WICPixelFormat32bppRGBA)
     return WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
 
-  source = render::ComRef<IWICBitmapSource>(newSource);
+  source = orvane::ComRef<IWICBitmapSource>(newSource);
   return S_OK;
 }
 

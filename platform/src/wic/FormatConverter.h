@@ -5,7 +5,7 @@
 #include <wincodec.h>
 
 #include "ComObject.h"
-#include "render/ComRef.h"
+#include "orvane/ComRef.h"
 
 namespace d3dgl::wic
 {
@@ -26,7 +26,7 @@ protected:
   bool answers(REFIID iid) const override { return iid == IID_IWICBitmapSource || iid == IID_IWICFormatConverter; }
 
 private:
-  render::ComRef<IWICBitmapSource> source; // from Initialize on
+  orvane::ComRef<IWICBitmapSource> source; // from Initialize on
 };
 
 } // namespace d3dgl::wic

@@ -1,3 +1,4 @@
+// The audio stream, on Kodi's audio thread: both calls hold audioMutex for their whole body.
 #include "OrvaneVisuals.h"
 
 bool OrvaneVisuals::AudioStart(int channels, int samplesPerSec, int /*bitsPerSample*/)

@@ -425,13 +425,13 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
   EXPECT_EQ(d3dgl::liveObjects(), liveBefore);
 }
 
-TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACoreProfile)
+TEST(HostGlState, RandomStatesSurviveAFrameInACoreProfile)
 {
   kodigl::releaseCurrent();
   expectStatesSurviveFrames(kodigl::Profile::core, 0x6c0e);
 }
 
-TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACompatibilityProfile)
+TEST(HostGlState, RandomStatesSurviveAFrameInACompatibilityProfile)
 {
   kodigl::releaseCurrent();
   expectStatesSurviveFrames(kodigl::Profile::compatibility, 0xc0a7);
@@ -439,7 +439,7 @@ TEST(AttachedStateProperty, RandomStatesSurviveAFrameInACompatibilityProfile)
 
 // Each held context in a child process, which runs this test from its start up to there and
 // reports its failures itself.
-TEST(AttachedStateProperty, RandomStatesSurviveAFrameInOpenGLESContexts)
+TEST(HostGlState, RandomStatesSurviveAFrameInOpenGLESContexts)
 {
   kodigl::releaseCurrent();
   unsigned seed = 0xe500;

@@ -1,12 +1,13 @@
 // An owning reference to a COM object: holds one reference and gives it back on reset or
-// destruction. The add-on's own objects are raw pointers (Release.h); every other holder of a
-// reference (the image decoder, the stand-ins, the host, tests, tools) is one of these. Needs
-// nothing but the interface's AddRef and Release, so it builds against any Direct3D and COM headers.
+// destruction. The add-on's instance keeps its Direct3D objects as raw pointers; every other
+// holder of a reference (the add-on's image decoder, the Direct3D 11 layer, the Kodi stand-in in
+// host/) holds it in one of these. Needs nothing but the interface's AddRef and Release, so it
+// builds against Windows' own Direct3D and COM headers as well as against the layer's.
 #pragma once
 
 #include <utility>
 
-namespace render
+namespace orvane
 {
 
 template <class T>
@@ -59,4 +60,4 @@ private:
   T* pointer = nullptr;
 };
 
-} // namespace render
+} // namespace orvane

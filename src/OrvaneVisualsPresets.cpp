@@ -1,3 +1,5 @@
+// The preset interface, which Kodi may call at any time, and the "preset" setting: a change only
+// stores the chosen index, and the next frame fades to it.
 #include <cstdlib>
 #include <random>
 

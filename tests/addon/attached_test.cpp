@@ -327,8 +327,9 @@ TEST_F(Attached, OpenGLESContextsDrawEveryPictureAsDesktopOpenGLDoes)
   std::filesystem::remove_all(folder);
 }
 
-// Contexts the layer cannot draw through: a loader that lacks one of the layer's GL functions, no
-// EGL or GLX library to find the context with, OpenGL ES 2.0. Init fails with one line saying
+// Contexts the layer cannot draw through: a loader that lacks one of the layer's GL functions (or
+// one its context's version promises), no EGL or GLX library to find the context with, OpenGL ES
+// 2.0. Init fails with one line saying
 // why, leaves no GL error and nothing made, and frames do nothing.
 TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
 {
@@ -341,6 +342,8 @@ TEST_F(Attached, ContextsItCannotDrawThroughFailInitWithOneLine)
   const Case cases[] = {
     {kodigl::Profile::core, "glMapBufferRange", "eglGetProcAddress gives no glMapBufferRange"},
     {kodigl::Profile::es, "glTexStorage2D", "eglGetProcAddress gives no glTexStorage2D"},
+    // A context that reports OpenGL ES 3.1 or later but lacks what 3.1 adds and the layer uses.
+    {kodigl::Profile::es, "glGetTexLevelParameteriv", "eglGetProcAddress gives no glGetTexLevelParameteriv"},
     {kodigl::Profile::compatibility, "libEGL.so.1",
      "cannot find the current OpenGL context: libEGL.so.1 cannot be opened; neither libGLX.so.0 nor libGL.so.1 "
      "is loaded in this process"},

@@ -1,6 +1,7 @@
 // Init (compilation and object creation); a frame's processor-side submission, on a Direct3D device
 // of the host's and through Kodi's own OpenGL context as on Linux; whole frames at 1280x720 and
-// 1920x1080 with the GPU's drawing and the read-back timed apart; and the first draw of a pixel
+// 1920x1080 with the GPU's drawing and the read-back timed apart; whole frames at 1280x720 drawn
+// through Kodi's desktop OpenGL and OpenGL ES contexts side by side; and the first draw of a pixel
 // program variant that the process has not built before.
 #include <chrono>
 #include <cstdlib>
@@ -144,6 +145,51 @@ BENCHMARK(Frame)
   ->ArgNames({"width", "height", "scene"})
   ->ArgsProduct({{1280}, {720}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
   ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
+  ->Unit(benchmark::kMillisecond)
+  ->UseRealTime();
+
+// A whole frame in wall time (the render call and the GPU's drawing) through Kodi's own context
+// into its window at 1280x720: desktop OpenGL (a core profile, "gles" 0) and OpenGL ES ("gles" 1,
+// Mesa's 3.2) one after the other for each scene, as Kodi's OpenGL and GLES renderers hand them
+// over.
+void FrameInKodisContext(benchmark::State& run)
+{
+  const bool es = run.range(0) != 0;
+  const int scene = static_cast<int>(run.range(1));
+  constexpr int width = 1280;
+  constexpr int height = 720;
+  kodigl::Context kodi(es ? kodigl::Profile::es : kodigl::Profile::core, kodigl::Framebuffer::pbuffer, width, height,
+                       es ? 3 : 4);
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  host.settings["preset"] = scene == crossFade ? 2 : scene;
+  host::InstanceProperties properties; // no device, as Kodi on Linux
+  properties.width = width;
+  properties.height = height;
+  host.create(properties);
+  if (!host.start(2, 44100, 16))
+    run.SkipWithError("Init failed");
+  bool toFive = true;
+  auto drawFrame = [&]
+  {
+    if (scene == crossFade)
+    {
+      host.loadPreset(toFive ? 5 : 2);
+      toFive = !toFive;
+    }
+    host.render();
+    glFinish();
+  };
+  // The program variants of this scene are built before timing starts.
+  for (int i = 0; i < 3; ++i)
+    drawFrame();
+  for (auto _ : run)
+    drawFrame();
+  host.stop();
+  host.destroy();
+}
+BENCHMARK(FrameInKodisContext)
+  ->ArgNames({"gles", "scene"})
+  ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 

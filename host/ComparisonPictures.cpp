@@ -52,14 +52,33 @@ std::string errorLines(const KodiHost& kodi)
   return text;
 }
 
+// The host's own render target.
+class TargetCanvas final : public PictureCanvas
+{
+public:
+  TargetCanvas() : target(comparisonWidth, comparisonHeight) {}
+  ID3D11DeviceContext* deviceContext() override { return target.context(); }
+  void beginFrame() override
+  {
+    target.bind();
+    target.clear(0.0f, 0.0f, 0.0f, 1.0f);
+  }
+  // Kodi presents every frame; without that the driver would pile frames up until a read-back.
+  void endFrame() override { target.context()->Flush(); }
+  Image read() override { return target.read(); }
+
+private:
+  RenderTarget target;
+};
+
 class Drawing
 {
 public:
-  explicit Drawing(const std::string& addonDir)
-    : target(comparisonWidth, comparisonHeight), kodi(addonDir), samples(framesPerStep * channels)
+  Drawing(const std::string& addonDir, PictureCanvas& canvas)
+    : target(canvas), kodi(addonDir), samples(framesPerStep * channels)
   {
     InstanceProperties properties;
-    properties.device = target.context();
+    properties.device = target.deviceContext();
     properties.width = comparisonWidth;
     properties.height = comparisonHeight;
     kodi.settings["preset"] = 0;
@@ -92,11 +111,9 @@ public:
         std::fill_n(samples.begin() + i * channels, channels, signal(played));
       kodi.audioData(samples.data(), samples.size());
       kodi.advanceClock(frameStep);
-      target.bind();
-      target.clear(0.0f, 0.0f, 0.0f, 1.0f);
+      target.beginFrame();
       kodi.render();
-      // Kodi presents every frame; without that the driver would pile frames up until a read-back.
-      target.context()->Flush();
+      target.endFrame();
     }
   }
 
@@ -109,7 +126,7 @@ public:
   }
 
 private:
-  RenderTarget target; // first, so that it outlives the add-on that draws into it
+  PictureCanvas& target; // the caller's, which outlives the add-on that draws into it
   KodiHost kodi;
   std::vector<float> samples;
   std::int64_t played = 0;
@@ -118,7 +135,13 @@ private:
 
 std::vector<NamedPicture> drawComparisonPictures(const std::string& addonDir)
 {
-  Drawing drawing(addonDir);
+  TargetCanvas canvas;
+  return drawComparisonPictures(addonDir, canvas);
+}
+
+std::vector<NamedPicture> drawComparisonPictures(const std::string& addonDir, PictureCanvas& canvas)
+{
+  Drawing drawing(addonDir, canvas);
   std::vector<NamedPicture> pictures;
   for (int preset = 0; preset <= lastPreset; ++preset)
   {

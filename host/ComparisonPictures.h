@@ -21,8 +21,27 @@ struct NamedPicture
   Image image;      // comparisonWidth x comparisonHeight, opaque
 };
 
-// Loads the add-on from its package folder, starts it on a render target of its own and draws the
-// pictures. Throws std::runtime_error naming the step that failed.
+// Where the pictures are drawn: a render target of the host's own, or a framebuffer of a host that
+// hands the add-on no device and has it draw through its OpenGL context, as Kodi on Linux does.
+class PictureCanvas
+{
+public:
+  virtual ~PictureCanvas() = default;
+  // The device context handed to the add-on; null to have it draw through the OpenGL context
+  // current on the calling thread.
+  virtual ID3D11DeviceContext* deviceContext() = 0;
+  // Before each frame: the target bound as the host has it when it asks for a frame, cleared to
+  // opaque black.
+  virtual void beginFrame() = 0;
+  // After each frame, where the host presents it.
+  virtual void endFrame() = 0;
+  // comparisonWidth x comparisonHeight, rows top to bottom.
+  virtual Image read() = 0;
+};
+
+// Loads the add-on from its package folder, starts it on `canvas`, or on a render target of its
+// own, and draws the pictures. Throws std::runtime_error naming the step that failed.
+std::vector<NamedPicture> drawComparisonPictures(const std::string& addonDir, PictureCanvas& canvas);
 std::vector<NamedPicture> drawComparisonPictures(const std::string& addonDir);
 
 struct PictureDifference

@@ -19,6 +19,7 @@ bool variantsBuiltOffThread();
 bool variantsBuiltAhead();
 void countVariantBuilt();
 void countVariantMiss();
+bool headlessDevicesUseOpenGLES();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

@@ -33,6 +33,7 @@ std::atomic<bool> offThread{true};
 std::atomic<bool> ahead{true};
 std::atomic<int> variantMisses{0};
 std::atomic<int> variantsBuilt{0};
+std::atomic<bool> headlessOpenGLES{false};
 
 template <class T, std::size_t N>
 std::array<T*, N> identities(const std::array<ComRef<T>, N>& slots)
@@ -283,6 +284,16 @@ void forgetProgramVariants()
 int rememberedShaderCodes()
 {
   return int(FoldableShader::remembered());
+}
+
+void useOpenGLESForHeadlessDevices(bool on)
+{
+  headlessOpenGLES.store(on);
+}
+
+bool headlessDevicesUseOpenGLES()
+{
+  return headlessOpenGLES.load(std::memory_order_relaxed);
 }
 
 void finishGpuWork(ID3D11DeviceContext* context)

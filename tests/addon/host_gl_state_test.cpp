@@ -1,10 +1,14 @@
 // Kodi's OpenGL state survives a frame exactly when the add-on draws through Kodi's own context,
 // as a property over random states of everything the layer saves: each field read back with glGet
 // is the same before and after the frame, no GL error is left behind, and the frame's pixels are
-// those it draws from a clean state, in every preset, in a core and a compatibility profile.
+// those it draws from a clean state, in every preset, in a core and a compatibility profile and in
+// OpenGL ES 3.0, 3.1 and 3.2 contexts, with and without the extensions beyond them.
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,7 @@
 #include "KodiHost.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
+#include "support/HeldMesa.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -21,13 +26,69 @@ using d3dgl::GlStateSnapshot;
 
 constexpr int statesPerProfile = 2000;
 
-// Objects of Kodi's own for every binding the snapshot holds.
+// What Kodi's context is and has, as this test reads it: which state a random state can set.
+struct KodisContext
+{
+  bool es = false;
+  bool compatibility = false;
+  int esMinor = 0;
+  bool clipControl = true;
+  bool depthClamp = true;
+  bool clipDistances = true;
+  bool srgbWriteControl = true;
+
+  static KodisContext current(kodigl::Profile profile)
+  {
+    KodisContext context;
+    context.compatibility = profile == kodigl::Profile::compatibility;
+    context.es = profile == kodigl::Profile::es;
+    if (!context.es)
+      return context;
+    std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "OpenGL ES 3.%d", &context.esMinor);
+    std::set<std::string> extensions;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+      extensions.insert(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
+    context.clipControl = extensions.count("GL_EXT_clip_control") != 0;
+    context.depthClamp = extensions.count("GL_EXT_depth_clamp") != 0;
+    context.clipDistances = extensions.count("GL_EXT_clip_cull_distance") != 0;
+    context.srgbWriteControl = extensions.count("GL_EXT_sRGB_write_control") != 0;
+    return context;
+  }
+};
+
+// The texture targets in the snapshot's order, and whether OpenGL ES 3.0 has them.
+struct TextureTarget
+{
+  GLenum target;
+  bool es;
+};
+constexpr TextureTarget textureTargets[GlStateSnapshot::textureTargets] = {
+  {GL_TEXTURE_1D, false},
+  {GL_TEXTURE_1D_ARRAY, false},
+  {GL_TEXTURE_2D, true},
+  {GL_TEXTURE_2D_ARRAY, true},
+  {GL_TEXTURE_2D_MULTISAMPLE, false},
+  {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, false},
+  {GL_TEXTURE_3D, true},
+  {GL_TEXTURE_BUFFER, false},
+  {GL_TEXTURE_CUBE_MAP, true},
+  {GL_TEXTURE_CUBE_MAP_ARRAY, false},
+  {GL_TEXTURE_RECTANGLE, false},
+};
+
+// Objects of Kodi's own for every binding the snapshot holds, made as OpenGL ES can make them.
 struct KodisObjects
 {
-  KodisObjects()
+  explicit KodisObjects(const KodisContext& context)
   {
-    const char* vertexText = "#version 450\nvoid main() { gl_Position = vec4(0.0); }\n";
-    const char* fragmentText = "#version 450\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+    const std::string version = context.es ? "#version 300 es\n" : "#version 450\n";
+    const std::string vertex = version + "void main() { gl_Position = vec4(0.0); }\n";
+    const std::string fragment =
+      version + "precision mediump float;\nout vec4 colour;\nvoid main() { colour = vec4(1.0); }\n";
+    const char* vertexText = vertex.c_str();
+    const char* fragmentText = fragment.c_str();
     program = glCreateProgram();
     for (const auto& [stage, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertexText},
                                       std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragmentText}})
@@ -39,40 +100,48 @@ struct KodisObjects
       glDeleteShader(shader);
     }
     glLinkProgram(program);
-    glCreateProgramPipelines(1, &pipeline);
-    glCreateVertexArrays(1, &vertexArray);
-    glCreateBuffers(2, buffers);
+    if (!context.es)
+    {
+      glGenProgramPipelines(1, &pipeline);
+      glBindProgramPipeline(pipeline);
+    }
+    // A name becomes an object once it is first bound.
+    glGenVertexArrays(1, &vertexArray);
+    glBindVertexArray(vertexArray);
+    glGenBuffers(2, buffers);
     for (GLuint buffer : buffers)
-      glNamedBufferStorage(buffer, 4096, nullptr, GL_DYNAMIC_STORAGE_BIT);
-    const GLenum targets[GlStateSnapshot::textureTargets] = {GL_TEXTURE_1D,
-                                                             GL_TEXTURE_1D_ARRAY,
-                                                             GL_TEXTURE_2D,
-                                                             GL_TEXTURE_2D_ARRAY,
-                                                             GL_TEXTURE_2D_MULTISAMPLE,
-                                                             GL_TEXTURE_2D_MULTISAMPLE_ARRAY,
-                                                             GL_TEXTURE_3D,
-                                                             GL_TEXTURE_BUFFER,
-                                                             GL_TEXTURE_CUBE_MAP,
-                                                             GL_TEXTURE_CUBE_MAP_ARRAY,
-                                                             GL_TEXTURE_RECTANGLE};
+    {
+      glBindBuffer(GL_COPY_WRITE_BUFFER, buffer);
+      glBufferData(GL_COPY_WRITE_BUFFER, 4096, nullptr, GL_DYNAMIC_DRAW);
+    }
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
+    glGenTextures(GlStateSnapshot::textureTargets, textures);
     for (int i = 0; i < GlStateSnapshot::textureTargets; ++i)
-      glCreateTextures(targets[i], 1, &textures[i]);
-    glCreateSamplers(2, samplers);
+      if (!context.es || textureTargets[i].es)
+        glBindTexture(textureTargets[i].target, textures[i]);
+    glGenSamplers(2, samplers);
     // A second complete framebuffer, and one that is not.
-    glCreateTextures(GL_TEXTURE_2D, 1, &otherColour);
-    glTextureStorage2D(otherColour, 1, GL_RGBA8, 8, 8);
-    glCreateFramebuffers(1, &otherFramebuffer);
-    glNamedFramebufferTexture(otherFramebuffer, GL_COLOR_ATTACHMENT0, otherColour, 0);
-    glCreateFramebuffers(1, &incompleteFramebuffer);
+    glGenTextures(1, &otherColour);
+    glBindTexture(GL_TEXTURE_2D, otherColour);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, 8, 8);
+    glGenFramebuffers(1, &otherFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, otherFramebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, otherColour, 0);
+    glGenFramebuffers(1, &incompleteFramebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, incompleteFramebuffer);
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &uniformAlignment);
   }
 
   ~KodisObjects()
   {
     glDeleteProgram(program);
-    glDeleteProgramPipelines(1, &pipeline);
+    if (pipeline)
+      glDeleteProgramPipelines(1, &pipeline);
     glDeleteVertexArrays(1, &vertexArray);
     glDeleteBuffers(2, buffers);
+    glDeleteRenderbuffers(1, &renderbuffer);
     glDeleteTextures(GlStateSnapshot::textureTargets, textures);
     glDeleteSamplers(2, samplers);
     glDeleteFramebuffers(1, &otherFramebuffer);
@@ -84,6 +153,7 @@ struct KodisObjects
   GLuint pipeline = 0;
   GLuint vertexArray = 0;
   GLuint buffers[2] = {};
+  GLuint renderbuffer = 0;
   GLuint textures[GlStateSnapshot::textureTargets] = {};
   GLuint samplers[2] = {};
   GLuint otherColour = 0;
@@ -93,8 +163,10 @@ struct KodisObjects
 };
 
 GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, GLuint kodisFramebuffer,
-                            bool compatibility)
+                            const KodisContext& kodis)
 {
+  const bool compatibility = kodis.compatibility;
+  const bool desktop = !kodis.es;
   auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
   auto coin = [&below] { return below(2); };
   auto either = [&coin](GLuint object) { return coin() ? static_cast<int>(object) : 0; };
@@ -135,7 +207,11 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   bound.vertexArray = either(objects.vertexArray);
   bound.drawFramebuffer = framebuffer();
   bound.readFramebuffer = framebuffer();
+  bound.renderbuffer = either(objects.renderbuffer);
   bound.uniformBuffer = either(objects.buffers[0]);
+  bound.arrayBuffer = either(objects.buffers[1]);
+  bound.copyReadBuffer = either(objects.buffers[0]);
+  bound.copyWriteBuffer = either(objects.buffers[1]);
   bound.pixelPackBuffer = either(objects.buffers[1]);
   bound.pixelUnpackBuffer = either(objects.buffers[0]);
   bound.activeTexture = static_cast<int>(GL_TEXTURE0) + below(20);
@@ -152,27 +228,41 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   for (GlStateSnapshot::TextureUnit& unit : state.units)
   {
     for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
-      unit.textures[target] = below(4) == 0 ? static_cast<int>(objects.textures[target]) : 0;
+      if (desktop || textureTargets[target].es)
+        unit.textures[target] = below(4) == 0 ? static_cast<int>(objects.textures[target]) : 0;
     unit.sampler = either(objects.samplers[below(2)]);
   }
 
   GlStateSnapshot::Viewport& viewport = state.viewport;
   viewport.depthRange[0] = anyFloat(0.0f, 1.0f);
   viewport.depthRange[1] = anyFloat(0.0f, 1.0f);
-  viewport.box[0] = quarters(-8, 24);
-  viewport.box[1] = quarters(-8, 24);
-  viewport.box[2] = quarters(1, 24);
-  viewport.box[3] = quarters(1, 24);
-  viewport.clipOrigin = oneOf({GL_LOWER_LEFT, GL_UPPER_LEFT});
-  viewport.clipDepthMode = oneOf({GL_NEGATIVE_ONE_TO_ONE, GL_ZERO_TO_ONE});
+  // OpenGL ES has whole pixels only.
+  const auto position = [&](int low, int high)
+  { return desktop ? quarters(low, high) : float(low + below(high - low)); };
+  viewport.box[0] = position(-8, 24);
+  viewport.box[1] = position(-8, 24);
+  viewport.box[2] = position(1, 24);
+  viewport.box[3] = position(1, 24);
+  if (kodis.clipControl)
+  {
+    viewport.clipOrigin = oneOf({GL_LOWER_LEFT, GL_UPPER_LEFT});
+    viewport.clipDepthMode = oneOf({GL_NEGATIVE_ONE_TO_ONE, GL_ZERO_TO_ONE});
+  }
 
   GlStateSnapshot::Rasterizer& raster = state.rasterizer;
-  raster.polygonMode[0] = oneOf(polygonModes);
-  raster.polygonMode[1] = compatibility ? oneOf(polygonModes) : raster.polygonMode[0];
+  if (desktop)
+  {
+    raster.polygonMode[0] = oneOf(polygonModes);
+    raster.polygonMode[1] = compatibility ? oneOf(polygonModes) : raster.polygonMode[0];
+    raster.provokingVertex = oneOf({GL_FIRST_VERTEX_CONVENTION, GL_LAST_VERTEX_CONVENTION});
+    raster.primitiveRestart = coin();
+    raster.polygonSmooth = coin();
+  }
   raster.cullFace = coin();
   raster.cullFaceMode = oneOf({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
   raster.frontFace = oneOf({GL_CW, GL_CCW});
-  raster.depthClamp = coin();
+  if (kodis.depthClamp)
+    raster.depthClamp = coin();
   raster.polygonOffsetFill = coin();
   raster.polygonOffsetFactor = quarters(-4, 4);
   raster.polygonOffsetUnits = quarters(-4, 4);
@@ -180,14 +270,12 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   for (int& value : raster.scissorBox)
     value = below(24);
   raster.rasterizerDiscard = coin();
-  raster.provokingVertex = oneOf({GL_FIRST_VERTEX_CONVENTION, GL_LAST_VERTEX_CONVENTION});
-  for (int& distance : raster.clipDistance)
-    distance = below(4) == 0;
-  raster.primitiveRestart = coin();
+  if (kodis.clipDistances)
+    for (int& distance : raster.clipDistance)
+      distance = below(4) == 0;
   raster.primitiveRestartFixedIndex = coin();
-  raster.polygonSmooth = coin();
 
-  state.multisample = {coin(), coin(), coin(), coin(), coin()};
+  state.multisample = {desktop && coin(), (desktop || kodis.esMinor >= 1) && coin(), coin(), coin(), desktop && coin()};
 
   GlStateSnapshot::Output& output = state.output;
   output.blend = coin();
@@ -198,13 +286,15 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   output.blendEquationRgb = oneOf(equations);
   output.blendEquationAlpha = oneOf(equations);
   // A compatibility profile reads a blend colour back clamped to 0..1 while the framebuffer is
-  // fixed-point, so only such colours can be seen to survive there.
+  // fixed-point, and OpenGL ES clamps it as it is set, so only such colours survive there.
   for (float& value : output.blendColor)
-    value = compatibility ? quarters(0, 1) : quarters(-1, 2);
+    value = compatibility || kodis.es ? quarters(0, 1) : quarters(-1, 2);
   for (int& mask : output.colorWriteMask)
     mask = coin();
-  output.colorLogicOp = coin();
-  output.framebufferSrgb = coin();
+  if (desktop)
+    output.colorLogicOp = coin();
+  if (kodis.srgbWriteControl)
+    output.framebufferSrgb = coin();
   output.dither = coin();
 
   state.depth = {coin(), coin(), oneOf(comparisons)};
@@ -218,6 +308,13 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
 
   for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
     *store = {oneOf({1, 2, 4, 8}), below(16), below(16), below(16), below(16), below(16), coin(), coin()};
+  // OpenGL ES has the image parameters for uploads only, and neither byte order parameter.
+  if (kodis.es)
+  {
+    state.pack.imageHeight = state.pack.skipImages = 0;
+    for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
+      store->swapBytes = store->lsbFirst = 0;
+  }
   return state;
 }
 
@@ -255,11 +352,15 @@ void cullByAlphaAndStipple()
 void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
 {
   const int liveBefore = d3dgl::liveObjects();
-  kodigl::Context kodi(profile, kodigl::Framebuffer::object, 32, 24);
+  // OpenGL ES 3.0 cannot tell the size of a texture the framebuffer object draws into.
+  kodigl::Context kodi(profile,
+                       profile == kodigl::Profile::es ? kodigl::Framebuffer::renderbuffer : kodigl::Framebuffer::object,
+                       32, 24, profile == kodigl::Profile::es ? 3 : 4);
+  const KodisContext kodis = KodisContext::current(profile);
   const GlStateSnapshot clean = GlStateSnapshot::save();
   if (profile == kodigl::Profile::compatibility)
     cullByAlphaAndStipple();
-  const KodisObjects objects;
+  const KodisObjects objects(kodis);
   host::KodiHost host(ORVANE_ADDON_DIR);
   host::InstanceProperties properties; // no device: the add-on draws through Kodi's context
   properties.x = 3;
@@ -284,7 +385,7 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     const bool restart = round % 250 == 0;
     if (restart)
       host.stop();
-    const GlStateSnapshot state = randomState(random, objects, kodi.object, profile == kodigl::Profile::compatibility);
+    const GlStateSnapshot state = randomState(random, objects, kodi.object, kodis);
     state.restore();
     ASSERT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << ": the random state";
     const GlStateSnapshot want = GlStateSnapshot::save();
@@ -339,6 +440,24 @@ TEST(HostGlState, RandomStatesSurviveAFrameInACompatibilityProfile)
 {
   kodigl::releaseCurrent();
   expectStatesSurviveFrames(kodigl::Profile::compatibility, 0xc0a7);
+}
+
+// Each held context in a child process, which runs this test from its start up to there and
+// reports its failures itself.
+TEST(HostGlState, RandomStatesSurviveAFrameInOpenGLESContexts)
+{
+  kodigl::releaseCurrent();
+  unsigned seed = 0xe500;
+  for (const heldmesa::EsContext& context : heldmesa::esContexts)
+  {
+    heldmesa::inChildProcess(&context,
+                             [seed]
+                             {
+                               expectStatesSurviveFrames(kodigl::Profile::es, seed);
+                               return ::testing::Test::HasFailure() ? std::string("failures above") : std::string();
+                             });
+    ++seed;
+  }
 }
 
 } // namespace

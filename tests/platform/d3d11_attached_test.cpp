@@ -1,6 +1,7 @@
-// A Direct3D 11 device attached to a host's OpenGL context: draws land upright and in place in
-// the framebuffer the host has bound, pixel positions count from the top-left, the host's state
-// and error flags stay as they were, and contexts the layer cannot draw through are refused.
+// A Direct3D 11 device attached to a host's OpenGL or OpenGL ES context: draws land upright and in
+// place in the framebuffer the host has bound, pixel positions count from the top-left, the host's
+// state and error flags stay as they were, and contexts the layer cannot draw through are refused,
+// as are objects an OpenGL ES context cannot stand for.
 #include <d3d11.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
 #include "orvane/ComRef.h"
+#include "support/HeldMesa.h"
 #include "support/KodiGl.h"
 #include "support/Leftovers.h"
 #include "support/Programs.h"
@@ -131,6 +133,9 @@ TEST_F(AttachedDevice, DrawsUprightAndInPlaceIntoTheHostsFramebuffer)
     {"core profile, framebuffer object", kodigl::Profile::core, kodigl::Framebuffer::object},
     {"compatibility profile, framebuffer object", kodigl::Profile::compatibility, kodigl::Framebuffer::object},
     {"core profile, window-like default framebuffer", kodigl::Profile::core, kodigl::Framebuffer::pbuffer},
+    {"OpenGL ES, window-like default framebuffer", kodigl::Profile::es, kodigl::Framebuffer::pbuffer},
+    {"OpenGL ES, framebuffer object with a renderbuffer", kodigl::Profile::es, kodigl::Framebuffer::renderbuffer},
+    {"OpenGL ES, framebuffer object with a texture", kodigl::Profile::es, kodigl::Framebuffer::object},
   };
   const Area area = {13, 7, 40, 24};
   for (const Case& c : cases)
@@ -182,12 +187,6 @@ TEST_F(AttachedDevice, RefusesContextsItCannotDrawThrough)
   EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
   EXPECT_EQ(why, "no OpenGL context is current on this thread");
 
-  {
-    kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
-    EXPECT_EQ(d3dgl::attachToCurrentGlContext(why), nullptr);
-    EXPECT_EQ(why.rfind("the current context is OpenGL ES 3", 0), 0u) << why;
-  }
-
   // A headless device leaves its own context current; that is never the host's.
   ComRef<ID3D11Device> headless;
   ASSERT_EQ(D3D11CreateDevice(nullptr, D3D_DRIVER_TYPE_HARDWARE, nullptr, 0, nullptr, 0, D3D11_SDK_VERSION,
@@ -235,21 +234,157 @@ TEST_F(AttachedDevice, RefusesAContextWhoseLoaderOrLibraryLacksWhatItNeeds)
   EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-// Mesa reads the version override once per process, so the old context is made in a fresh one.
-TEST_F(AttachedDevice, RefusesOpenGLBelow45)
+// Versions below what the layer needs. Mesa reads its version overrides once per process, so each
+// old context is made in a fresh one.
+TEST_F(AttachedDevice, RefusesVersionsBelowDesktopOpenGL45AndOpenGLES30)
 {
+  struct Case
+  {
+    const char* variable;
+    const char* version;
+    kodigl::Profile profile;
+    int major;
+    int minor;
+    const char* why;
+  };
+  const Case cases[] = {
+    {"MESA_GL_VERSION_OVERRIDE", "3.3", kodigl::Profile::core, 3, 3, "the current OpenGL context is version 3.3"},
+    {"MESA_GLES_VERSION_OVERRIDE", "2.0", kodigl::Profile::es, 2, 0, "the current context is OpenGL ES 2.0"},
+  };
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  setenv("MESA_GL_VERSION_OVERRIDE", "3.3", 1);
-  EXPECT_EXIT(
+  for (const Case& c : cases)
+  {
+    setenv(c.variable, c.version, 1);
+    EXPECT_EXIT(
+      {
+        kodigl::Context kodi(c.profile, kodigl::Framebuffer::none, 1, 1, c.major, c.minor);
+        std::string why;
+        const bool refused = d3dgl::attachToCurrentGlContext(why) == nullptr;
+        const bool clean = kodigl::takeError() == GL_NO_ERROR && d3dgl::liveObjects() == 0;
+        std::fprintf(stderr, "%s\n", why.c_str());
+        std::exit(refused && clean && why.rfind(c.why, 0) == 0 ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), c.why);
+    unsetenv(c.variable);
+  }
+}
+
+// What a Direct3D 11 device may ask for that OpenGL ES cannot draw is refused when the object is
+// made: wireframe, a second source colour in blending, BGRA textures and level bias at all; depth
+// clipping off and mirrored clamping where the context lacks their extensions. Anisotropic
+// filtering without its extension falls back to trilinear filtering.
+TEST_F(AttachedDevice, OnOpenGLESRefusesTheObjectsTheContextCannotStandFor)
+{
+  struct Case
+  {
+    const char* what;
+    HRESULT (*make)(ID3D11Device* device);
+    HRESULT withoutExtensions; // on OpenGL ES 3.0 without them
+    HRESULT withExtensions;    // on Mesa's OpenGL ES 3.2
+  };
+  const auto rasterizer = [](D3D11_FILL_MODE fill, BOOL depthClip)
+  { return D3D11_RASTERIZER_DESC{fill, D3D11_CULL_NONE, FALSE, 0, 0.0f, 0.0f, depthClip, FALSE, FALSE, FALSE}; };
+  static const auto sampler = [](D3D11_FILTER filter, D3D11_TEXTURE_ADDRESS_MODE address, float bias)
+  {
+    D3D11_SAMPLER_DESC desc{};
+    desc.Filter = filter;
+    desc.AddressU = desc.AddressV = desc.AddressW = address;
+    desc.MipLODBias = bias;
+    desc.MaxAnisotropy = 4;
+    desc.MaxLOD = D3D11_FLOAT32_MAX;
+    return desc;
+  };
+  static const auto makeRasterizer = [](ID3D11Device* device, const D3D11_RASTERIZER_DESC& desc)
+  {
+    ComRef<ID3D11RasterizerState> state;
+    return device->CreateRasterizerState(&desc, state.put());
+  };
+  static const auto makeSampler = [](ID3D11Device* device, const D3D11_SAMPLER_DESC& desc)
+  {
+    ComRef<ID3D11SamplerState> state;
+    return device->CreateSamplerState(&desc, state.put());
+  };
+  static const D3D11_RASTERIZER_DESC solid = rasterizer(D3D11_FILL_SOLID, TRUE);
+  static const D3D11_RASTERIZER_DESC wireframe = rasterizer(D3D11_FILL_WIREFRAME, TRUE);
+  static const D3D11_RASTERIZER_DESC noDepthClip = rasterizer(D3D11_FILL_SOLID, FALSE);
+  const Case cases[] = {
+    {"solid, depth clipped", [](ID3D11Device* d) { return makeRasterizer(d, solid); }, S_OK, S_OK},
+    {"wireframe", [](ID3D11Device* d) { return makeRasterizer(d, wireframe); }, E_INVALIDARG, E_INVALIDARG},
+    {"depth clipping off", [](ID3D11Device* d) { return makeRasterizer(d, noDepthClip); }, E_INVALIDARG, S_OK},
+    {"linear, clamped",
+     [](ID3D11Device* d)
+     { return makeSampler(d, sampler(D3D11_FILTER_MIN_MAG_MIP_LINEAR, D3D11_TEXTURE_ADDRESS_CLAMP, 0.0f)); },
+     S_OK, S_OK},
+    {"anisotropic",
+     [](ID3D11Device* d)
+     { return makeSampler(d, sampler(D3D11_FILTER_ANISOTROPIC, D3D11_TEXTURE_ADDRESS_WRAP, 0.0f)); },
+     S_OK, S_OK},
+    {"mirrored once",
+     [](ID3D11Device* d)
+     { return makeSampler(d, sampler(D3D11_FILTER_MIN_MAG_MIP_LINEAR, D3D11_TEXTURE_ADDRESS_MIRROR_ONCE, 0.0f)); },
+     E_INVALIDARG, S_OK},
+    {"level bias",
+     [](ID3D11Device* d)
+     { return makeSampler(d, sampler(D3D11_FILTER_MIN_MAG_MIP_LINEAR, D3D11_TEXTURE_ADDRESS_CLAMP, 0.5f)); },
+     E_INVALIDARG, E_INVALIDARG},
+    {"second source colour",
+     [](ID3D11Device* d)
+     {
+       D3D11_BLEND_DESC desc{};
+       desc.RenderTarget[0] = {TRUE,
+                               D3D11_BLEND_SRC1_COLOR,
+                               D3D11_BLEND_ZERO,
+                               D3D11_BLEND_OP_ADD,
+                               D3D11_BLEND_ONE,
+                               D3D11_BLEND_ZERO,
+                               D3D11_BLEND_OP_ADD,
+                               D3D11_COLOR_WRITE_ENABLE_ALL};
+       ComRef<ID3D11BlendState> state;
+       return d->CreateBlendState(&desc, state.put());
+     },
+     E_INVALIDARG, E_INVALIDARG},
+    {"BGRA texture",
+     [](ID3D11Device* d)
+     {
+       const D3D11_TEXTURE2D_DESC desc{
+         4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+       ComRef<ID3D11Texture2D> texture;
+       return d->CreateTexture2D(&desc, nullptr, texture.put());
+     },
+     E_INVALIDARG, E_INVALIDARG},
+  };
+  // What is wrong with making each object on a device attached to the context current now.
+  const auto madeAsExpected = [&cases](bool extensions)
+  {
+    std::string wrong;
+    const Leftovers leftovers;
     {
-      kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::none, 1, 1, 3, 3);
-      std::string why;
-      const bool refused = d3dgl::attachToCurrentGlContext(why) == nullptr;
-      std::fprintf(stderr, "%s\n", why.c_str());
-      std::exit(refused && why.rfind("the current OpenGL context is version 3.3", 0) == 0 ? 0 : 1);
-    },
-    ::testing::ExitedWithCode(0), "the current OpenGL context is version 3.3");
-  unsetenv("MESA_GL_VERSION_OVERRIDE");
+      ComRef<ID3D11DeviceContext> context = attach();
+      ComRef<ID3D11Device> device;
+      context->GetDevice(device.put());
+      for (const Case& c : cases)
+      {
+        const HRESULT want = extensions ? c.withExtensions : c.withoutExtensions;
+        if (c.make(device.get()) != want)
+          wrong += std::string(c.what) + (want == S_OK ? " refused; " : " made; ");
+      }
+    }
+    if (kodigl::takeError() != GL_NO_ERROR)
+      wrong += "a GL error; ";
+    if (const std::string left = leftovers.text(); !left.empty())
+      wrong += left + "; ";
+    return wrong;
+  };
+
+  // A child process, which runs this test from its start up to there.
+  heldmesa::inChildProcess(&heldmesa::es30WithoutExtensions,
+                           [&]
+                           {
+                             kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
+                             return madeAsExpected(false);
+                           });
+  kodigl::Context kodi(kodigl::Profile::es, kodigl::Framebuffer::none);
+  EXPECT_EQ(madeAsExpected(true), "");
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Drawing through the Direct3D 11 layer into the host's render target: pixel positions,
-// viewports, blending, texture orientation and constant buffers follow Direct3D's conventions.
+// viewports, blending, texture orientation and constant buffers follow Direct3D's conventions, on
+// desktop OpenGL and on OpenGL ES alike.
 #include <d3d11.h>
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -46,10 +48,33 @@ const std::vector<D3D11_INPUT_ELEMENT_DESC> vertexElements = {
   {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
   {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 0, 8, D3D11_INPUT_PER_VERTEX_DATA, 0}};
 
-// Draws on a target of the host's, cleared to black, with the colour program bound.
-class Drawing : public ::testing::Test
+enum class Headless
+{
+  desktopOpenGL,
+  openGLES,
+};
+
+std::string nameOf(Headless headless)
+{
+  return headless == Headless::openGLES ? "OpenGLES" : "DesktopOpenGL";
+}
+
+// Headless devices made while it lives use the kind of context asked for.
+struct HeadlessKind
+{
+  explicit HeadlessKind(Headless headless) { d3dgl::useOpenGLESForHeadlessDevices(headless == Headless::openGLES); }
+  ~HeadlessKind() { d3dgl::useOpenGLESForHeadlessDevices(false); }
+  HeadlessKind(const HeadlessKind&) = delete;
+  HeadlessKind& operator=(const HeadlessKind&) = delete;
+};
+
+// Draws on a target of the host's, cleared to black, with the colour program bound, through the
+// kind of headless context a parameter of the test names.
+class DrawingFixture : public ::testing::Test
 {
 protected:
+  explicit DrawingFixture(Headless headless) : headless(headless), kind(headless) {}
+
   void SetUp() override
   {
     leftovers.reset();
@@ -126,12 +151,20 @@ protected:
     return {pixel[0], pixel[1], pixel[2], pixel[3]};
   }
 
+  const Headless headless;
+  HeadlessKind kind;
   host::RenderTarget target{side, side};
   ID3D11Device* const device = target.device();
   ID3D11DeviceContext* const context = target.context();
   Leftovers leftovers;
   support::Program program;
   ComRef<ID3D11Buffer> vertexBuffer;
+};
+
+class Drawing : public DrawingFixture, public ::testing::WithParamInterface<Headless>
+{
+protected:
+  Drawing() : DrawingFixture(GetParam()) {}
 };
 
 void expectNear(Rgba actual, Rgba expected, int tolerance, const char* where)
@@ -146,7 +179,7 @@ constexpr Rgba black{0, 0, 0, 255};
 constexpr Rgba red{255, 0, 0, 255};
 constexpr Rgba green{0, 255, 0, 255};
 
-TEST_F(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
+TEST_P(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
 {
   // Top-left, top-right, bottom-left: clockwise on screen, Direct3D's front face, so the default
   // rasterizer (cull back faces) keeps it; the same triangle wound the other way is culled.
@@ -167,7 +200,7 @@ TEST_F(Drawing, TriangleListFillsTheTopLeftHalfWithClockwiseTrianglesUnculled)
   expectNear(at(pixels, 40, 40), black, 0, "below the diagonal");
 }
 
-TEST_F(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
+TEST_P(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
 {
   // Pixels 16..47 across and 8..23 down, as a strip of four vertices starting at vertex 2.
   std::vector<Vertex> vertices{{9, 9, 0, 0, 0, 1}, {9, 9, 0, 0, 0, 1}};
@@ -197,7 +230,7 @@ TEST_F(Drawing, TriangleStripFromAnOffsetVertexCoversExactlyItsPixels)
   EXPECT_EQ(covered, 32 * 16);
 }
 
-TEST_F(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
+TEST_P(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
 {
   setViewport(32, 16, 16, 8);
   drawQuad({0, 255, 0, 255});
@@ -212,7 +245,7 @@ TEST_F(Drawing, ViewportInsideALargerTargetDrawsOnlyThere)
     }
 }
 
-TEST_F(Drawing, AlphaBlendingMixesSourceOverDestination)
+TEST_P(Drawing, AlphaBlendingMixesSourceOverDestination)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0] = {TRUE,
@@ -243,7 +276,7 @@ TEST_F(Drawing, AlphaBlendingMixesSourceOverDestination)
   expectNear(at(pixels, 20, 20), {expected(0), expected(1), expected(2), alpha}, 1, "blended pixel");
 }
 
-TEST_F(Drawing, WriteMaskKeepsMaskedChannels)
+TEST_P(Drawing, WriteMaskKeepsMaskedChannels)
 {
   D3D11_BLEND_DESC desc{};
   desc.RenderTarget[0].RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_GREEN;
@@ -255,7 +288,7 @@ TEST_F(Drawing, WriteMaskKeepsMaskedChannels)
   expectNear(at(readBack(), 5, 5), {255, 255, 0, 255}, 0, "only green written");
 }
 
-TEST_F(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
+TEST_P(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
 {
   // More discarding Maps in one frame than a dynamic buffer keeps copies of.
   constexpr int columns = 8;
@@ -273,7 +306,7 @@ TEST_F(Drawing, EachDrawUsesTheVerticesMappedBeforeIt)
                ("column " + std::to_string(column)).c_str());
 }
 
-TEST_F(Drawing, VaryingsPairUpBySemanticNotByOrder)
+TEST_P(Drawing, VaryingsPairUpBySemanticNotByOrder)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -287,7 +320,7 @@ float4 ps(PIn input) : SV_TARGET { return input.second; }
   expectNear(at(readBack(), 30, 30), red, 0, "colour from the COLOR semantic");
 }
 
-TEST_F(Drawing, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
+TEST_P(Drawing, PixelPositionIsTheTargetPixelCentreEvenInsideAnOffsetViewport)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -309,7 +342,7 @@ float4 ps(P input) : SV_TARGET { return float4(input.pos.xy / 255.0, 0, 1); }
   }
 }
 
-TEST_F(Drawing, ProgramsThatDoNotLinkDrawNothing)
+TEST_P(Drawing, ProgramsThatDoNotLinkDrawNothing)
 {
   // The pixel program reads a varying the vertex program does not write.
   const char* source = R"(
@@ -325,7 +358,7 @@ float4 ps(Q input) : SV_TARGET { return input.extra; }
   expectNear(at(readBack(), 30, 30), black, 0, "untouched target");
 }
 
-TEST_F(Drawing, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
+TEST_P(Drawing, DepthBelowZeroIsClippedUnlessDepthClipIsOff)
 {
   const char* source = R"(
 struct V { float2 pos : POSITION; float4 color : COLOR; };
@@ -345,12 +378,18 @@ float4 ps(P input) : SV_TARGET { return input.color; }
   expectNear(at(readBack(), 30, 30), red, 0, "depth clip off");
 }
 
-TEST_F(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
+TEST_P(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
 {
   D3D11_TEXTURE2D_DESC desc{
     4, 4, 1, 1, DXGI_FORMAT_B8G8R8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_RENDER_TARGET, 0, 0};
   ComRef<ID3D11Texture2D> bgra;
   ComRef<ID3D11RenderTargetView> bgraView;
+  // OpenGL ES 3.0 has no BGRA layout in memory: such textures are refused there.
+  if (headless == Headless::openGLES)
+  {
+    EXPECT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), E_INVALIDARG);
+    return;
+  }
   ASSERT_EQ(device->CreateTexture2D(&desc, nullptr, bgra.put()), S_OK);
   ASSERT_EQ(device->CreateRenderTargetView(bgra.get(), nullptr, bgraView.put()), S_OK);
   const float orange[4] = {1.0f, 0.5f, 0.0f, 1.0f};
@@ -373,7 +412,7 @@ TEST_F(Drawing, BgraTargetsReadBackInTheirOwnByteOrder)
   context->Unmap(bgraStaging.get(), 0);
 }
 
-TEST_F(Drawing, StagingTexturesCarryPixelsToTheGpuAndBack)
+TEST_P(Drawing, StagingTexturesCarryPixelsToTheGpuAndBack)
 {
   D3D11_TEXTURE2D_DESC desc{
     side, side, 1, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_STAGING, 0, D3D11_CPU_ACCESS_WRITE, 0};
@@ -405,8 +444,10 @@ struct SamplingCase
   D3D11_FILTER filter;
 };
 
-class TextureSampling : public Drawing, public ::testing::WithParamInterface<SamplingCase>
+class TextureSampling : public DrawingFixture, public ::testing::WithParamInterface<std::tuple<Headless, SamplingCase>>
 {
+protected:
+  TextureSampling() : DrawingFixture(std::get<0>(GetParam())) {}
 };
 
 TEST_P(TextureSampling, RowZeroIsAtTheTopAndRowPitchIsHonoured)
@@ -430,7 +471,7 @@ TEST_P(TextureSampling, RowZeroIsAtTheTopAndRowPitchIsHonoured)
   ASSERT_EQ(device->CreateShaderResourceView(texture.get(), nullptr, view.put()), S_OK);
 
   D3D11_SAMPLER_DESC samplerDesc{};
-  samplerDesc.Filter = GetParam().filter;
+  samplerDesc.Filter = std::get<1>(GetParam()).filter;
   samplerDesc.AddressU = samplerDesc.AddressV = samplerDesc.AddressW = D3D11_TEXTURE_ADDRESS_CLAMP;
   samplerDesc.MaxLOD = D3D11_FLOAT32_MAX;
   ComRef<ID3D11SamplerState> sampler;
@@ -459,11 +500,13 @@ SamplerState pictureSampler : register(s0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Filters, TextureSampling,
-                         ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
-                                           SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Combine(::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
+                                            ::testing::Values(SamplingCase{"point", D3D11_FILTER_MIN_MAG_MIP_POINT},
+                                                              SamplingCase{"linear", D3D11_FILTER_MIN_MAG_MIP_LINEAR})),
+                         [](const auto& info)
+                         { return nameOf(std::get<0>(info.param)) + "_" + std::get<1>(info.param).name; });
 
-TEST_F(Drawing, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
+TEST_P(Drawing, PixelProgramReadsTheLast16BytesOfTheSceneBlock)
 {
   const char* source = R"(
 cbuffer Scene : register(b0) { float4 screen; float4 audio; float4 transition; float4 memory[32]; };
@@ -515,7 +558,7 @@ float4 ps(P input) : SV_TARGET { return memory[31] + float4(screen.x, 0, 0, 0); 
   EXPECT_EQ(seen[0].second[0], 0.0f);
 }
 
-TEST_F(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
+TEST_P(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
 {
   host::RenderTarget other(side, side);
   other.clear(0, 0, 1, 1);
@@ -524,5 +567,8 @@ TEST_F(Drawing, DevicesMadeInTurnEachDrawIntoTheirOwnTargets)
   expectNear(at(readBack(), 30, 30), red, 0, "first device's target");
   expectNear(at(other.read(), 30, 30), {0, 0, 255, 255}, 0, "second device's target");
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, Drawing, ::testing::Values(Headless::desktopOpenGL, Headless::openGLES),
+                         [](const auto& info) { return nameOf(info.param); });
 
 } // namespace

@@ -1,6 +1,7 @@
-// Kodi's side of drawing on Linux: an OpenGL context of its own, current on the test thread, and
-// the framebuffer it draws into, whose row 0 is at the bottom as a window's: a framebuffer object,
-// or the default framebuffer of a pbuffer surface. Made with EGL on Mesa's surfaceless platform.
+// Kodi's side of drawing on Linux: an OpenGL or OpenGL ES context of its own, current on the test
+// thread, and the framebuffer it draws into, whose row 0 is at the bottom as a window's: a
+// framebuffer object, or the default framebuffer of a pbuffer surface. Made with EGL on Mesa's
+// surfaceless platform.
 #pragma once
 
 #include <algorithm>
@@ -23,20 +24,22 @@ enum class Profile
 {
   core,          // 4.5 core, as Kodi's EGL interface has it
   compatibility, // 4.5 compatibility, as Kodi's default GLX interface has it
-  es,            // OpenGL ES 3, which the layer refuses
+  es,            // OpenGL ES 3 (ES 2 with a major version of 2), as Kodi's GLES renderer has it
 };
 
 enum class Framebuffer
 {
-  object,  // a framebuffer object with an RGBA8 texture
-  pbuffer, // the default framebuffer of a pbuffer surface
-  none,    // no surface and no object: the missing default framebuffer of a surfaceless context
+  object,       // a framebuffer object with an RGBA8 texture
+  renderbuffer, // a framebuffer object with an RGBA8 renderbuffer
+  pbuffer,      // the default framebuffer of a pbuffer surface
+  none,         // no surface and no object: the missing default framebuffer of a surfaceless context
 };
 
 class Context
 {
 public:
   // Creates the context and makes it current on the calling thread, with its framebuffer bound.
+  // OpenGL ES takes the major version only, 3 at most (Mesa then gives the highest it has).
   // Throws std::runtime_error when EGL cannot make it.
   Context(Profile profile, Framebuffer framebuffer = Framebuffer::object, int width = 64, int height = 48,
           int major = 4, int minor = 5)
@@ -54,7 +57,7 @@ public:
       const EGLint wanted[] = {EGL_SURFACE_TYPE,
                                EGL_PBUFFER_BIT,
                                EGL_RENDERABLE_TYPE,
-                               EGL_OPENGL_BIT,
+                               es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT,
                                EGL_RED_SIZE,
                                8,
                                EGL_GREEN_SIZE,
@@ -82,7 +85,7 @@ public:
                               EGL_CONTEXT_OPENGL_PROFILE_MASK,
                               profileBit,
                               EGL_NONE};
-    const EGLint embedded[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+    const EGLint embedded[] = {EGL_CONTEXT_MAJOR_VERSION, std::min(major, 3), EGL_NONE};
     context = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? embedded : desktop);
     if (context == EGL_NO_CONTEXT)
     {
@@ -94,12 +97,27 @@ public:
     // A window shows, and Kodi reads back, the buffer it draws into.
     if (framebuffer == Framebuffer::pbuffer)
       glReadBuffer(GL_BACK);
+    // Without direct state access, which OpenGL ES lacks.
+    if (framebuffer == Framebuffer::object || framebuffer == Framebuffer::renderbuffer)
+    {
+      glGenFramebuffers(1, &object);
+      glBindFramebuffer(GL_FRAMEBUFFER, object);
+    }
     if (framebuffer == Framebuffer::object)
     {
-      glCreateTextures(GL_TEXTURE_2D, 1, &colour);
-      glTextureStorage2D(colour, 1, GL_RGBA8, width, height);
-      glCreateFramebuffers(1, &object);
-      glNamedFramebufferTexture(object, GL_COLOR_ATTACHMENT0, colour, 0);
+      glGenTextures(1, &colour);
+      glBindTexture(GL_TEXTURE_2D, colour);
+      glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+      glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+      glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    if (framebuffer == Framebuffer::renderbuffer)
+    {
+      glGenRenderbuffers(1, &renderbufferColour);
+      glBindRenderbuffer(GL_RENDERBUFFER, renderbufferColour);
+      glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbufferColour);
+      glBindRenderbuffer(GL_RENDERBUFFER, 0);
     }
     bind();
   }
@@ -163,6 +181,7 @@ private:
       makeCurrent();
       glDeleteFramebuffers(1, &object);
       glDeleteTextures(1, &colour);
+      glDeleteRenderbuffers(1, &renderbufferColour);
       release();
       eglDestroyContext(display, context);
       context = EGL_NO_CONTEXT;
@@ -178,6 +197,7 @@ private:
   EGLSurface surface = EGL_NO_SURFACE;
   EGLContext context = EGL_NO_CONTEXT;
   GLuint colour = 0;
+  GLuint renderbufferColour = 0;
 };
 
 // Leaves the calling thread with no current context, whoever made it current.

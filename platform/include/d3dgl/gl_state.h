@@ -1,6 +1,10 @@
-// The OpenGL state that the Direct3D 11 layer may change while it works in a host's context. A
-// device attached to a host's context saves it before each of its calls that touch GL and puts
-// it back after, so the host finds its context as it left it.
+// The OpenGL state that the Direct3D 11 layer may change while it works in a host's context, or
+// that would change what it draws. A device attached to a host's context saves it before each of
+// its calls that touch GL and puts it back after, so the host finds its context as it left it.
+// The snapshot knows which kind of context it reads: desktop OpenGL 4.5 (core or compatibility
+// profile) or OpenGL ES 3.x. State that the context does not have (an OpenGL ES context has no
+// polygon mode, logic op, provoking vertex, 1D textures, ..., and the parts of later versions and
+// extensions only where it has them) is neither read nor written, and stays zero.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +26,7 @@ struct GlStateSnapshot
   static constexpr int uniformBindings = 14;
   static constexpr int clipDistances = 8;
   // 1D, 1D array, 2D, 2D array, 2D multisample, 2D multisample array, 3D, buffer, cube map,
-  // cube map array, rectangle.
+  // cube map array, rectangle; OpenGL ES's are 2D, 2D array, 3D and cube map.
   static constexpr int textureTargets = 11;
   static constexpr int texture2dTarget = 2; // the index of the 2D target among them
 
@@ -33,7 +37,11 @@ struct GlStateSnapshot
     int vertexArray;
     int drawFramebuffer;
     int readFramebuffer;
+    int renderbuffer;
     int uniformBuffer; // the generic binding point
+    int arrayBuffer;
+    int copyReadBuffer;
+    int copyWriteBuffer;
     int pixelPackBuffer;
     int pixelUnpackBuffer;
     int activeTexture;
@@ -51,7 +59,7 @@ struct GlStateSnapshot
   };
   struct Viewport // index 0
   {
-    double depthRange[2];
+    float depthRange[2];
     float box[4];
     int clipOrigin;
     int clipDepthMode;
@@ -155,7 +163,8 @@ struct GlStateSnapshot
 
   // Both call GL through the layer's functions; until a device of the process has taken them,
   // they are taken here from the current context's loader. With nothing to take them from (no
-  // desktop OpenGL 4.5 context current), save() then gives all zeros and restore() does nothing.
+  // desktop OpenGL 4.5 or OpenGL ES 3 context current), save() then gives all zeros and restore()
+  // does nothing.
   // Reads all of it from the context current on the calling thread, which it leaves unchanged.
   D3DGL_API static GlStateSnapshot save();
   // Gives the context current on the calling thread this state, setting only what differs.

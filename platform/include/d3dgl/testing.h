@@ -98,6 +98,11 @@ D3DGL_API void forgetProgramVariants();
 // How many shaders' code the process-wide cache holds, in use or not.
 D3DGL_API int rememberedShaderCodes();
 
+// Devices made by D3D11CreateDevice from now on draw through a headless OpenGL ES 3 context of their
+// own instead of a desktop OpenGL 4.5 one (off by default), so that the layer's OpenGL ES path can
+// be tested without a host.
+D3DGL_API void useOpenGLESForHeadlessDevices(bool on);
+
 // Returns once the GPU has done all the work given to the device of `context` so far, so that
 // benchmarks can time drawing apart from reading back.
 D3DGL_API void finishGpuWork(ID3D11DeviceContext* context);

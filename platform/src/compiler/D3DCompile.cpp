@@ -1,4 +1,4 @@
-// D3DCompile: HLSL to SPIR-V (glslang), SPIR-V to GLSL 450 (SPIRV-Cross), packed as a code blob
+// D3DCompile: HLSL to SPIR-V (glslang), SPIR-V to GLSL ES 3.00 (SPIRV-Cross), packed as a code blob
 // that the device's CreateVertexShader, CreatePixelShader and CreateInputLayout read.
 #include <d3dcompiler.h>
 

@@ -1,5 +1,5 @@
 // The compiled form of one shader entry point as this platform stores it in a code blob:
-// GLSL 450 text plus what the runtime needs to bind it the Direct3D way, and its SPIR-V.
+// GLSL ES 3.00 text plus what the runtime needs to bind it the Direct3D way, and its SPIR-V.
 #pragma once
 
 #include <cstdint>

@@ -6,13 +6,14 @@
 
 #include <spirv_cross/spirv_cross_c.h>
 
-#include "compiler/FragCoord.h"
+#include "compiler/TargetOrientation.h"
 
 namespace d3dgl
 {
 namespace
 {
-constexpr unsigned glslVersion = 450;
+// The GLSL that OpenGL ES 3.0 takes, and desktop OpenGL 4.5 with it (its ES 3 compatibility).
+constexpr unsigned glslVersion = 300;
 
 struct ContextDeleter
 {
@@ -50,6 +51,16 @@ void nameVaryings(spvc_compiler compiler, const spvc_reflected_resource* list, s
     spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
   }
 }
+
+// Names each constant buffer's block after the slot it is bound from.
+void nameConstantBlocks(spvc_compiler compiler, const spvc_reflected_resource* list, std::size_t count)
+{
+  for (std::size_t i = 0; i < count; ++i)
+  {
+    const unsigned slot = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+    spvc_compiler_set_name(compiler, list[i].base_type_id, constantBlockName(slot).c_str());
+  }
+}
 } // namespace
 
 void splitSemantic(const std::string& semantic, std::string& name, unsigned& index)
@@ -65,6 +76,16 @@ void splitSemantic(const std::string& semantic, std::string& name, unsigned& ind
   index = 0;
   for (std::size_t i = digits; i < semantic.size(); ++i)
     index = std::min(index * 10 + static_cast<unsigned>(semantic[i] - '0'), maxIndex);
+}
+
+std::string constantBlockName(unsigned slot)
+{
+  return "d3dgl_constants" + std::to_string(slot);
+}
+
+std::string combinedSamplerName(unsigned unit)
+{
+  return "d3dgl_texture" + std::to_string(unit);
 }
 
 std::string varyingName(const std::string& semanticName, unsigned semanticIndex)
@@ -101,8 +122,14 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
       spvc_compiler_create_compiler_options(compiler, &options) != SPVC_SUCCESS)
     return fail();
   spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, glslVersion);
-  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_TRUE);
   spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_VULKAN_SEMANTICS, SPVC_FALSE);
+  // Direct3D computes in full 32-bit precision throughout.
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES_DEFAULT_FLOAT_PRECISION_HIGHP, SPVC_TRUE);
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES_DEFAULT_INT_PRECISION_HIGHP, SPVC_TRUE);
+  // Direct3D clips depth to 0..w, GL without clip control to -w..w: z is mapped from one to the other.
+  spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_FIXUP_DEPTH_CONVENTION,
+                                 stage == ShaderStage::vertex ? SPVC_TRUE : SPVC_FALSE);
   if (spvc_compiler_install_compiler_options(compiler, options) != SPVC_SUCCESS)
     return fail();
 
@@ -122,7 +149,7 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
     texture.unit = static_cast<unsigned>(i);
     texture.textureSlot = spvc_compiler_get_decoration(compiler, combined[i].image_id, SpvDecorationBinding);
     texture.samplerSlot = spvc_compiler_get_decoration(compiler, combined[i].sampler_id, SpvDecorationBinding);
-    spvc_compiler_set_decoration(compiler, combined[i].combined_id, SpvDecorationBinding, texture.unit);
+    spvc_compiler_set_name(compiler, combined[i].combined_id, combinedSamplerName(texture.unit).c_str());
     result.code.textures.push_back(texture);
   }
 
@@ -133,6 +160,9 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
   const spvc_reflected_resource* inputs = resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, inputCount);
   std::size_t outputCount = 0;
   const spvc_reflected_resource* outputs = resourceList(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, outputCount);
+  std::size_t blockCount = 0;
+  const spvc_reflected_resource* blocks = resourceList(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, blockCount);
+  nameConstantBlocks(compiler, blocks, blockCount);
 
   if (stage == ShaderStage::vertex)
   {
@@ -157,6 +187,11 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
   result.code.glsl = glsl;
   if (stage == ShaderStage::pixel)
     routeFragCoord(result.code.glsl);
+  else if (!flipClipSpace(result.code.glsl))
+  {
+    result.messages = "SPIR-V to GLSL: the vertex program has no main\n";
+    return result;
+  }
   result.succeeded = true;
   return result;
 }

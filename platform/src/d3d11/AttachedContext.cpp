@@ -1,8 +1,5 @@
 #include "d3d11/AttachedContext.h"
 
-#include <cstdio>
-#include <cstring>
-
 #include "d3d11/Egl.h"
 #include "d3d11/EglContext.h"
 #include "d3d11/Gl.h"
@@ -10,44 +7,6 @@
 
 namespace d3dgl
 {
-namespace
-{
-constexpr int neededMajor = 4;
-constexpr int neededMinor = 5;
-
-// Whether the current context's version string names desktop OpenGL 4.5 or later; `why` says
-// what it is otherwise. Asked before anything else is looked up, as the version says which
-// functions the context can give.
-bool versionServes(const GlLoader& loader, std::string& why)
-{
-  const auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(loader.lookup("glGetString"));
-  if (!getString)
-  {
-    why = std::string(loader.name) + " gives no glGetString";
-    return false;
-  }
-  const auto* version = reinterpret_cast<const char*>(getString(GL_VERSION));
-  if (!version)
-  {
-    why = "the current OpenGL context reports no version";
-    return false;
-  }
-  if (std::strncmp(version, "OpenGL ES", 9) == 0)
-  {
-    why = std::string("the current context is ") + version + ", not desktop OpenGL 4.5";
-    return false;
-  }
-  int major = 0;
-  int minor = 0;
-  if (std::sscanf(version, "%d.%d", &major, &minor) != 2 || major < neededMajor ||
-      (major == neededMajor && minor < neededMinor))
-  {
-    why = std::string("the current OpenGL context is version ") + version + ", 4.5 is needed";
-    return false;
-  }
-  return true;
-}
-} // namespace
 
 bool AttachedContext::attach(std::string& why)
 {
@@ -78,7 +37,8 @@ bool AttachedContext::attach(std::string& why)
     }
   }
   const GlLoader loader = egl ? eglLoader() : glx::loader();
-  return versionServes(loader, why) && loadGlFunctions(loader, why);
+  // The version says which functions the context can give, so it is read first.
+  return readGlFeatures(loader, glFeatures, why) && loadGlFunctions(loader, glFeatures, why);
 }
 
 int AttachedContext::defaultFramebufferHeight() const

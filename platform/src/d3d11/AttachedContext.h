@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "d3d11/GlFeatures.h"
+
 namespace d3dgl
 {
 
@@ -12,16 +14,18 @@ class AttachedContext
 {
 public:
   // Takes the context current on the calling thread, and the layer's GL functions from its loader.
-  // False, with the reason in `why`, when there is none or it cannot serve: OpenGL ES, desktop
-  // OpenGL below 4.5, a headless device's own, or a loader that lacks one of the functions.
+  // False, with the reason in `why`, when there is none or it cannot serve: OpenGL ES below 3.0,
+  // desktop OpenGL below 4.5, a headless device's own, or a loader that lacks one of the functions.
   bool attach(std::string& why);
+  const GlFeatures& features() const { return glFeatures; }
   // Rows of the current drawable's default framebuffer (the host's window); 0 when there is none.
   int defaultFramebufferHeight() const;
   // Whether the host's context is an EGL one; otherwise it is a GLX one.
   bool usesEgl() const { return egl; }
 
 private:
-  bool egl = false;
+  bool egl = false; // otherwise GLX
+  GlFeatures glFeatures;
 };
 
 } // namespace d3dgl

@@ -1,6 +1,7 @@
 #include "d3d11/Buffer.h"
 
 #include "ComObject.h"
+#include "d3d11/BufferBinding.h"
 #include "d3d11/Usage.h"
 
 #include <cstring>
@@ -11,6 +12,17 @@ namespace
 {
 // Direct3D's limit on a constant buffer: 4096 registers of 16 bytes.
 constexpr UINT maxConstantBufferBytes = 4096 * 16;
+
+// Copies a GL buffer's first `size` bytes into processor memory.
+void readBack(GLuint buffer, std::size_t size, unsigned char* to)
+{
+  const BufferBinding bound(GL_COPY_READ_BUFFER, buffer);
+  if (const void* bytes = glMapBufferRange(GL_COPY_READ_BUFFER, 0, static_cast<GLsizeiptr>(size), GL_MAP_READ_BIT))
+  {
+    std::memcpy(to, bytes, size);
+    glUnmapBuffer(GL_COPY_READ_BUFFER);
+  }
+}
 } // namespace
 
 HRESULT Buffer::validate(const D3D11_BUFFER_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData)
@@ -46,8 +58,10 @@ Buffer::Buffer(Device& owner, const D3D11_BUFFER_DESC& bufferDesc, const D3D11_S
     ring = std::make_unique<BufferRing>(desc.ByteWidth, bytes);
     return;
   }
-  glCreateBuffers(1, &name);
-  glNamedBufferStorage(name, desc.ByteWidth, bytes, desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_STORAGE_BIT : 0);
+  glGenBuffers(1, &name);
+  const BufferBinding bound(GL_COPY_WRITE_BUFFER, name);
+  glBufferData(GL_COPY_WRITE_BUFFER, desc.ByteWidth, bytes,
+               desc.Usage == D3D11_USAGE_DEFAULT ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
 }
 
 Buffer::~Buffer()
@@ -126,11 +140,18 @@ void Buffer::copyFrom(const Buffer& source)
   device.makeCurrent();
   const GLuint sourceName = source.glName();
   if (name && sourceName)
-    glCopyNamedBufferSubData(sourceName, name, 0, 0, desc.ByteWidth);
+  {
+    const BufferBinding from(GL_COPY_READ_BUFFER, sourceName);
+    const BufferBinding to(GL_COPY_WRITE_BUFFER, name);
+    glCopyBufferSubData(GL_COPY_READ_BUFFER, GL_COPY_WRITE_BUFFER, 0, 0, desc.ByteWidth);
+  }
   else if (name)
-    glNamedBufferSubData(name, 0, desc.ByteWidth, source.stagingBytes.data());
+  {
+    const BufferBinding to(GL_COPY_WRITE_BUFFER, name);
+    glBufferSubData(GL_COPY_WRITE_BUFFER, 0, desc.ByteWidth, source.stagingBytes.data());
+  }
   else if (sourceName)
-    glGetNamedBufferSubData(sourceName, 0, desc.ByteWidth, stagingBytes.data());
+    readBack(sourceName, desc.ByteWidth, stagingBytes.data());
   else
     stagingBytes = source.stagingBytes;
   // Constants come from the processor's copy of the source where there is one.
@@ -141,7 +162,7 @@ void Buffer::copyFrom(const Buffer& source)
   else if (!source.stagingBytes.empty())
     constantShadow = source.stagingBytes;
   else
-    glGetNamedBufferSubData(name, 0, desc.ByteWidth, constantShadow.data());
+    readBack(name, desc.ByteWidth, constantShadow.data());
 }
 
 } // namespace d3dgl

@@ -1,5 +1,7 @@
 #include "d3d11/BufferRing.h"
 
+#include "d3d11/BufferBinding.h"
+
 namespace d3dgl
 {
 namespace
@@ -41,16 +43,18 @@ void BufferRing::addSlot(const void* initialData)
 {
   // Mutable storage: the driver need not clear it, as it does for immutable storage.
   Slot& slot = slots[slotCount++];
-  glCreateBuffers(1, &slot.name);
-  glNamedBufferData(slot.name, static_cast<GLsizeiptr>(byteWidth), initialData, GL_DYNAMIC_DRAW);
+  glGenBuffers(1, &slot.name);
+  const BufferBinding bound(GL_COPY_WRITE_BUFFER, slot.name);
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(byteWidth), initialData, GL_DYNAMIC_DRAW);
 }
 
 unsigned char* BufferRing::map()
 {
   if (mapped)
     return nullptr;
-  void* bytes = glMapNamedBufferRange(glName(), 0, static_cast<GLsizeiptr>(byteWidth),
-                                      GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  const BufferBinding bound(GL_COPY_WRITE_BUFFER, glName());
+  void* bytes = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(byteWidth),
+                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
   mapped = bytes != nullptr;
   return static_cast<unsigned char*>(bytes);
 }
@@ -94,7 +98,8 @@ void BufferRing::unmap()
 {
   if (!mapped)
     return;
-  glUnmapNamedBuffer(glName());
+  const BufferBinding bound(GL_COPY_WRITE_BUFFER, glName());
+  glUnmapBuffer(GL_COPY_WRITE_BUFFER);
   mapped = false;
 }
 

@@ -5,6 +5,7 @@
 #include "compiler/ShaderCode.h"
 #include "d3d11/Buffer.h"
 #include "d3d11/DeviceContext.h"
+#include "d3d11/ProgramSlots.h"
 #include "d3d11/Shaders.h"
 #include "d3d11/States.h"
 #include "d3d11/Texture2D.h"
@@ -71,9 +72,10 @@ bool Device::attach(std::string& why)
 
 void Device::createCommonObjects()
 {
-  glCreateVertexArrays(1, &vertexArray);
+  glGenVertexArrays(1, &vertexArray);
   const D3D11_SAMPLER_DESC samplerDesc = defaultSamplerDesc();
-  defaultSamplers = {createGlSampler(samplerDesc, false), createGlSampler(samplerDesc, true)};
+  defaultSamplers = {createGlSampler(samplerDesc, false, glFeatures()),
+                     createGlSampler(samplerDesc, true, glFeatures())};
   context = std::make_unique<DeviceContext>(*this);
 }
 
@@ -175,7 +177,7 @@ HRESULT Device::CreateTexture2D(const D3D11_TEXTURE2D_DESC* pDesc, const D3D11_S
     return E_FAIL;
   if (!pDesc)
     return E_INVALIDARG;
-  const HRESULT valid = Texture2D::validate(*pDesc, pInitialData);
+  const HRESULT valid = Texture2D::validate(*pDesc, pInitialData, glFeatures());
   if (FAILED(valid) || !ppTexture2D)
     return FAILED(valid) ? valid : S_FALSE;
   return handOut(new Texture2D(*this, *pDesc, pInitialData), ppTexture2D);
@@ -286,7 +288,7 @@ HRESULT Device::createState(const char* operation, const Desc* desc, Interface**
     *out = nullptr;
   if (shouldFail(operation))
     return E_FAIL;
-  if (!desc || FAILED(State::validate(*desc)))
+  if (!desc || FAILED(State::validate(*desc, glFeatures())))
     return E_INVALIDARG;
   if (!out)
     return S_FALSE;

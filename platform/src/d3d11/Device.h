@@ -78,6 +78,8 @@ public:
   }
   // The host's context of an attached device; null for a headless one.
   const AttachedContext* hostContext() const { return host ? &*host : nullptr; }
+  // What the context the device draws through has.
+  const GlFeatures& glFeatures() const { return host ? host->features() : egl.features(); }
   void retainChild() { ++children; }
   void releaseChild();
 

@@ -1,8 +1,11 @@
 // The context calls that reach the GPU: drawing with the bound state, clears, copies and Map.
+#include <cstdint>
+
 #include "d3d11/Buffer.h"
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
 #include "d3d11/DrawTarget.h"
+#include "d3d11/GlSlotZero.h"
 #include "d3d11/HostStateScope.h"
 #include "d3d11/Shaders.h"
 #include "d3d11/States.h"
@@ -38,6 +41,19 @@ Implementation* implementationOf(const ComRef<Interface>& bound)
 {
   return static_cast<Implementation*>(bound.get());
 }
+
+// The GL attribute's source: `offset` bytes into the bound array buffer.
+void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UINT offset)
+{
+  const VertexFormat& format = *attribute.format;
+  const auto* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
+  if (format.integer)
+    glVertexAttribIPointer(attribute.location, format.components, format.type, stride, at);
+  else
+    glVertexAttribPointer(attribute.location, format.components, format.type, format.normalized ? GL_TRUE : GL_FALSE,
+                          stride, at);
+  glVertexAttribDivisor(attribute.location, attribute.divisor);
+}
 } // namespace
 
 bool DeviceContext::prepareDraw()
@@ -57,32 +73,31 @@ bool DeviceContext::prepareDraw()
   if (device.hostContext() && linked.textures->size() > GlStateSnapshot::textureUnits)
     return false;
 
+  const GlFeatures& features = device.glFeatures();
   glUseProgram(linked.program);
-  useDrawTarget(target, linked.program, state.viewports[0]);
+  useDrawTarget(target, linked.program, state.viewports[0], features);
 
-  RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState));
-  BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data());
+  RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState), !target.bottomUp, features);
+  BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data(), features);
   DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState), state.stencilReference);
 
   if (auto* layout = implementationOf<InputLayout>(state.inputLayout))
   {
-    const GLuint vertexArray = layout->vertexArray();
-    for (const InputLayout::SlotUse& use : layout->slots())
+    glBindVertexArray(layout->vertexArray());
+    for (const InputLayout::Attribute& attribute : layout->attributes())
     {
-      auto* buffer = implementationOf<Buffer>(state.vertexBuffers[use.slot]);
+      auto* buffer = implementationOf<Buffer>(state.vertexBuffers[attribute.slot]);
       // An empty slot reads as zeros in Direct3D; a disabled attribute gives GL's constant instead.
-      for (GLuint location : use.locations)
+      if (!buffer)
       {
-        if (buffer)
-          glEnableVertexArrayAttrib(vertexArray, location);
-        else
-          glDisableVertexArrayAttrib(vertexArray, location);
+        glDisableVertexAttribArray(attribute.location);
+        continue;
       }
-      if (buffer)
-        glVertexArrayVertexBuffer(vertexArray, use.slot, buffer->glName(), state.offsets[use.slot],
-                                  static_cast<GLsizei>(state.strides[use.slot]));
+      glBindBuffer(GL_ARRAY_BUFFER, buffer->glName());
+      pointAttribute(attribute, static_cast<GLsizei>(state.strides[attribute.slot]),
+                     state.offsets[attribute.slot] + attribute.offset);
+      glEnableVertexAttribArray(attribute.location);
     }
-    glBindVertexArray(vertexArray);
   }
   else
     glBindVertexArray(device.emptyVertexArray());
@@ -103,12 +118,13 @@ bool DeviceContext::prepareDraw()
                       : nullptr;
     const Texture2D* viewed = view ? &view->viewed() : nullptr;
     const bool singleLevel = !viewed || viewed->levelCount() == 1;
-    glBindTextureUnit(texture.unit, viewed ? viewed->glName() : 0);
+    glActiveTexture(GL_TEXTURE0 + texture.unit);
+    glBindTexture(GL_TEXTURE_2D, viewed ? viewed->glName() : 0);
     glBindSampler(texture.unit, sampler ? sampler->glSampler(singleLevel) : device.defaultSampler(singleLevel));
   }
   // The state is set as for the draw itself, so the builder warms its variant in it.
   if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)
-    builder->drawnWith(currentWarmState());
+    builder->drawnWith(currentWarmState(device.glFeatures()));
   return linked.program != 0;
 }
 
@@ -187,9 +203,11 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
   device.makeCurrent();
   const HostStateScope hostState(device);
   // A clear ignores the write mask and the scissor in Direct3D.
-  glColorMaski(0, GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-  glDisablei(GL_SCISSOR_TEST, 0);
-  glClearNamedFramebufferfv(static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer(), GL_COLOR, 0, ColorRGBA);
+  const GlFeatures& features = device.glFeatures();
+  slotZero::setColorMask(features, true, true, true, true);
+  slotZero::setScissorTest(features, false);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer());
+  glClearBufferfv(GL_COLOR, 0, ColorRGBA);
 }
 
 void DeviceContext::Flush()

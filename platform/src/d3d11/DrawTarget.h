@@ -6,6 +6,7 @@
 #include <d3d11.h>
 
 #include "d3d11/Gl.h"
+#include "d3d11/GlFeatures.h"
 
 namespace d3dgl
 {
@@ -24,7 +25,8 @@ struct DrawTarget
 DrawTarget findDrawTarget(const Device& device, const RenderTargetView* view);
 
 // Binds the target and maps Direct3D's viewport, clip space and pixel positions onto it for
-// `program`.
-void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport);
+// `program`, which must be in use.
+void useDrawTarget(const DrawTarget& target, GLuint program, const D3D11_VIEWPORT& viewport,
+                   const GlFeatures& features);
 
 } // namespace d3dgl

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <set>
 
+#include "ComObject.h"
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 
@@ -58,22 +59,25 @@ bool EglContext::create()
   if (!loadEgl(Opening::load, why))
     return false;
   display = sharedDisplay();
-  if (display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
+  const bool es = headlessDevicesUseOpenGLES();
+  if (display == EGL_NO_DISPLAY || !eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API))
     return false;
-  const EGLint attributes[] = {
+  const EGLint desktop[] = {
     EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
     EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, attributes);
+  const EGLint embedded[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
+  context = eglCreateContext(display, EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, es ? embedded : desktop);
   if (context == EGL_NO_CONTEXT)
     return false;
   {
     const std::lock_guard<std::mutex> guard(headlessLock);
     headlessContexts.insert(context);
   }
-  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) || !loadGlFunctions(eglLoader(), why))
+  if (!eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context) ||
+      !readGlFeatures(eglLoader(), glFeatures, why) || !loadGlFunctions(eglLoader(), glFeatures, why))
     return false;
 
-  applyLayerConventions();
+  applyLayerConventions(glFeatures);
   return true;
 }
 

@@ -1,7 +1,9 @@
-// One headless OpenGL 4.5 core context on EGL's surfaceless platform, owned for a device's lifetime.
+// One headless OpenGL 4.5 core context on EGL's surfaceless platform, owned for a device's lifetime
+// (an OpenGL ES 3 one when a test asks for it).
 #pragma once
 
 #include "d3d11/Egl.h"
+#include "d3d11/GlFeatures.h"
 
 namespace d3dgl
 {
@@ -17,6 +19,7 @@ public:
   // Creates the context and makes it current on the calling thread; false when EGL (libEGL.so.1,
   // loaded here if the process has not), GL 4.5 or one of the layer's GL functions is missing.
   bool create();
+  const GlFeatures& features() const { return glFeatures; }
   // Cheap when the context is already current on this thread.
   void makeCurrent() const;
 
@@ -26,6 +29,7 @@ public:
 private:
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
+  GlFeatures glFeatures;
 };
 
 } // namespace d3dgl

@@ -4,6 +4,7 @@
 #include <dxgiformat.h>
 
 #include "d3d11/Gl.h"
+#include "d3d11/GlFeatures.h"
 
 namespace d3dgl
 {
@@ -14,6 +15,7 @@ struct TextureFormat
   GLenum pixelFormat; // client-side layout for uploads and read-back
   GLenum pixelType;
   unsigned bytesPerPixel;
+  bool desktopOnly; // OpenGL ES 3.0 has no such client-side layout
 };
 
 struct VertexFormat
@@ -21,12 +23,13 @@ struct VertexFormat
   GLint components;
   GLenum type;
   bool normalized;
-  bool integer; // read as integers by the shader (glVertexArrayAttribIFormat)
+  bool integer; // read as integers by the shader (glVertexAttribIPointer)
   unsigned bytes;
+  bool desktopOnly; // OpenGL ES 3.0 cannot feed it
 };
 
-// Null for formats this platform cannot hold in a texture or feed as a vertex element.
-const TextureFormat* textureFormat(DXGI_FORMAT format);
-const VertexFormat* vertexFormat(DXGI_FORMAT format);
+// Null for formats the device's context cannot hold in a texture or feed as a vertex element.
+const TextureFormat* textureFormat(DXGI_FORMAT format, const GlFeatures& features);
+const VertexFormat* vertexFormat(DXGI_FORMAT format, const GlFeatures& features);
 
 } // namespace d3dgl

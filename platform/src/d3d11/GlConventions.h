@@ -3,13 +3,11 @@
 // gets its own state back at the end.
 #pragma once
 
+#include "d3d11/GlFeatures.h"
+
 namespace d3dgl
 {
 
-void applyLayerConventions();
-
-// Whether the context current on this thread is a compatibility profile, whose fixed-function
-// state can still change what a programmable draw writes.
-bool compatibilityProfile();
+void applyLayerConventions(const GlFeatures& features);
 
 } // namespace d3dgl

@@ -6,7 +6,9 @@
 
 #include "d3d11/AttachedContext.h"
 #include "d3d11/Gl.h"
-#include "d3d11/GlConventions.h"
+#include "d3d11/GlPixelStore.h"
+#include "d3d11/GlSlotZero.h"
+#include "d3d11/GlStateAccess.h"
 
 namespace d3dgl
 {
@@ -26,51 +28,42 @@ struct TextureTarget
 {
   GLenum target;
   GLenum binding;
+  bool es; // OpenGL ES 3.0 has it
 };
 constexpr TextureTarget targets[GlStateSnapshot::textureTargets] = {
-  {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D},
-  {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY},
-  {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D},
-  {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY},
-  {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE},
-  {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY},
-  {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D},
-  {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER},
-  {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP},
-  {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY},
-  {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE},
+  {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, false},
+  {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY, false},
+  {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, true},
+  {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, true},
+  {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE, false},
+  {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY, false},
+  {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, true},
+  {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER, false},
+  {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, true},
+  {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY, false},
+  {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE, false},
 };
 static_assert(targets[GlStateSnapshot::texture2dTarget].target == GL_TEXTURE_2D);
 
-// Each pixel-store parameter, by its name for read-back (pack) and for upload (unpack).
-struct PixelStoreParameter
+// The buffer binding points saved beside the program and framebuffers, each with its query.
+struct BufferTarget
 {
-  GLenum pack;
-  GLenum unpack;
-  int GlStateSnapshot::PixelStore::*field;
+  GLenum target;
+  GLenum binding;
+  int GlStateSnapshot::Bindings::*field;
 };
-constexpr PixelStoreParameter pixelStoreParameters[] = {
-  {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT, &GlStateSnapshot::PixelStore::alignment},
-  {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH, &GlStateSnapshot::PixelStore::rowLength},
-  {GL_PACK_IMAGE_HEIGHT, GL_UNPACK_IMAGE_HEIGHT, &GlStateSnapshot::PixelStore::imageHeight},
-  {GL_PACK_SKIP_PIXELS, GL_UNPACK_SKIP_PIXELS, &GlStateSnapshot::PixelStore::skipPixels},
-  {GL_PACK_SKIP_ROWS, GL_UNPACK_SKIP_ROWS, &GlStateSnapshot::PixelStore::skipRows},
-  {GL_PACK_SKIP_IMAGES, GL_UNPACK_SKIP_IMAGES, &GlStateSnapshot::PixelStore::skipImages},
-  {GL_PACK_SWAP_BYTES, GL_UNPACK_SWAP_BYTES, &GlStateSnapshot::PixelStore::swapBytes},
-  {GL_PACK_LSB_FIRST, GL_UNPACK_LSB_FIRST, &GlStateSnapshot::PixelStore::lsbFirst},
+constexpr BufferTarget bufferTargets[] = {
+  {GL_ARRAY_BUFFER, GL_ARRAY_BUFFER_BINDING, &GlStateSnapshot::Bindings::arrayBuffer},
+  {GL_COPY_READ_BUFFER, GL_COPY_READ_BUFFER_BINDING, &GlStateSnapshot::Bindings::copyReadBuffer},
+  {GL_COPY_WRITE_BUFFER, GL_COPY_WRITE_BUFFER_BINDING, &GlStateSnapshot::Bindings::copyWriteBuffer},
+  {GL_PIXEL_PACK_BUFFER, GL_PIXEL_PACK_BUFFER_BINDING, &GlStateSnapshot::Bindings::pixelPackBuffer},
+  {GL_PIXEL_UNPACK_BUFFER, GL_PIXEL_UNPACK_BUFFER_BINDING, &GlStateSnapshot::Bindings::pixelUnpackBuffer},
 };
 
 int integer(GLenum name)
 {
   GLint value = 0;
   glGetIntegerv(name, &value);
-  return value;
-}
-
-int integer(GLenum name, GLuint index)
-{
-  GLint value = 0;
-  glGetIntegeri_v(name, index, &value);
   return value;
 }
 
@@ -87,23 +80,11 @@ int enabled(GLenum capability)
 {
   return glIsEnabled(capability);
 }
-int enabled(GLenum capability, GLuint index)
-{
-  return glIsEnabledi(capability, index);
-}
 
 template <class Value>
 bool same(const Value& a, const Value& b)
 {
   return std::memcmp(&a, &b, sizeof(Value)) == 0;
-}
-
-void setEnabledAt(GLenum capability, GLuint index, int on)
-{
-  if (on)
-    glEnablei(capability, index);
-  else
-    glDisablei(capability, index);
 }
 
 void updateEnabled(GLenum capability, int want, int now)
@@ -116,19 +97,24 @@ void updateEnabled(GLenum capability, int want, int now)
     glDisable(capability);
 }
 
-GlStateSnapshot::PixelStore savePixelStore(bool unpack)
+GlStateSnapshot::PixelStore savePixelStore(bool unpack, bool es)
 {
   GlStateSnapshot::PixelStore store{};
   for (const PixelStoreParameter& parameter : pixelStoreParameters)
-    store.*parameter.field = integer(unpack ? parameter.unpack : parameter.pack);
+    if (const GLenum name = parameter.name(unpack, es))
+      store.*parameter.field = integer(name);
   return store;
 }
 
-void updatePixelStore(bool unpack, const GlStateSnapshot::PixelStore& want, const GlStateSnapshot::PixelStore& now)
+void updatePixelStore(bool unpack, bool es, const GlStateSnapshot::PixelStore& want,
+                      const GlStateSnapshot::PixelStore& now)
 {
   for (const PixelStoreParameter& parameter : pixelStoreParameters)
-    if (want.*parameter.field != now.*parameter.field)
-      glPixelStorei(unpack ? parameter.unpack : parameter.pack, want.*parameter.field);
+  {
+    const GLenum name = parameter.name(unpack, es);
+    if (name && want.*parameter.field != now.*parameter.field)
+      glPixelStorei(name, want.*parameter.field);
+  }
 }
 
 GlStateSnapshot::StencilFace saveStencilFace(bool back)
@@ -161,104 +147,127 @@ void compare(std::string& text, const Group& got, const Group& want, const char*
 }
 } // namespace
 
-GlStateSnapshot GlStateSnapshot::save()
+GlStateSnapshot saveGlState(const GlFeatures& features)
 {
+  const bool desktop = !features.es;
   GlStateSnapshot state{};
-  if (!haveGlFunctions())
-    return state;
-  Bindings& bound = state.bindings;
+  GlStateSnapshot::Bindings& bound = state.bindings;
   bound.program = integer(GL_CURRENT_PROGRAM);
-  bound.programPipeline = integer(GL_PROGRAM_PIPELINE_BINDING);
+  if (desktop)
+    bound.programPipeline = integer(GL_PROGRAM_PIPELINE_BINDING);
   bound.vertexArray = integer(GL_VERTEX_ARRAY_BINDING);
   bound.drawFramebuffer = integer(GL_DRAW_FRAMEBUFFER_BINDING);
   bound.readFramebuffer = integer(GL_READ_FRAMEBUFFER_BINDING);
+  bound.renderbuffer = integer(GL_RENDERBUFFER_BINDING);
   bound.uniformBuffer = integer(GL_UNIFORM_BUFFER_BINDING);
-  bound.pixelPackBuffer = integer(GL_PIXEL_PACK_BUFFER_BINDING);
-  bound.pixelUnpackBuffer = integer(GL_PIXEL_UNPACK_BUFFER_BINDING);
+  for (const BufferTarget& target : bufferTargets)
+    bound.*target.field = integer(target.binding);
   bound.activeTexture = integer(GL_ACTIVE_TEXTURE);
 
-  for (GLuint index = 0; index < uniformBindings; ++index)
+  for (GLuint index = 0; index < GlStateSnapshot::uniformBindings; ++index)
   {
-    UniformBinding& block = state.uniformBlocks[index];
+    GlStateSnapshot::UniformBinding& block = state.uniformBlocks[index];
     glGetInteger64i_v(GL_UNIFORM_BUFFER_START, index, &block.start);
     glGetInteger64i_v(GL_UNIFORM_BUFFER_SIZE, index, &block.size);
     glGetInteger64i_v(GL_UNIFORM_BUFFER_BINDING, index, &block.buffer);
   }
 
   // Texture bindings are read through the active unit, which is put back at the end.
-  for (GLuint unit = 0; unit < textureUnits; ++unit)
+  for (GLuint unit = 0; unit < GlStateSnapshot::textureUnits; ++unit)
   {
     glActiveTexture(GL_TEXTURE0 + unit);
     for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
-      state.units[unit].textures[target] = integer(targets[target].binding);
+      if (desktop || targets[target].es)
+        state.units[unit].textures[target] = integer(targets[target].binding);
     state.units[unit].sampler = integer(GL_SAMPLER_BINDING);
   }
   glActiveTexture(static_cast<GLenum>(bound.activeTexture));
 
-  Viewport& viewport = state.viewport;
-  glGetDoublei_v(GL_DEPTH_RANGE, 0, viewport.depthRange);
-  glGetFloati_v(GL_VIEWPORT, 0, viewport.box);
-  viewport.clipOrigin = integer(GL_CLIP_ORIGIN);
-  viewport.clipDepthMode = integer(GL_CLIP_DEPTH_MODE);
+  // The plain queries of the viewport, its depth range and the scissor give index 0.
+  GlStateSnapshot::Viewport& viewport = state.viewport;
+  glGetFloatv(GL_DEPTH_RANGE, viewport.depthRange);
+  glGetFloatv(GL_VIEWPORT, viewport.box);
+  if (features.clipControl)
+  {
+    viewport.clipOrigin = integer(GL_CLIP_ORIGIN);
+    viewport.clipDepthMode = integer(GL_CLIP_DEPTH_MODE);
+  }
 
-  Rasterizer& raster = state.rasterizer;
+  GlStateSnapshot::Rasterizer& raster = state.rasterizer;
   // Front and back: the two differ only in a compatibility profile.
-  glGetIntegerv(GL_POLYGON_MODE, raster.polygonMode);
+  if (desktop)
+    glGetIntegerv(GL_POLYGON_MODE, raster.polygonMode);
   raster.cullFace = enabled(GL_CULL_FACE);
   raster.cullFaceMode = integer(GL_CULL_FACE_MODE);
   raster.frontFace = integer(GL_FRONT_FACE);
-  raster.depthClamp = enabled(GL_DEPTH_CLAMP);
+  if (features.depthClamp)
+    raster.depthClamp = enabled(GL_DEPTH_CLAMP);
   raster.polygonOffsetFill = enabled(GL_POLYGON_OFFSET_FILL);
   glGetFloatv(GL_POLYGON_OFFSET_FACTOR, &raster.polygonOffsetFactor);
   glGetFloatv(GL_POLYGON_OFFSET_UNITS, &raster.polygonOffsetUnits);
-  raster.scissorTest = enabled(GL_SCISSOR_TEST, 0);
-  glGetIntegeri_v(GL_SCISSOR_BOX, 0, raster.scissorBox);
+  raster.scissorTest = enabled(GL_SCISSOR_TEST);
+  glGetIntegerv(GL_SCISSOR_BOX, raster.scissorBox);
   raster.rasterizerDiscard = enabled(GL_RASTERIZER_DISCARD);
-  raster.provokingVertex = integer(GL_PROVOKING_VERTEX);
-  for (int i = 0; i < clipDistances; ++i)
-    raster.clipDistance[i] = enabled(GL_CLIP_DISTANCE0 + i);
-  raster.primitiveRestart = enabled(GL_PRIMITIVE_RESTART);
+  if (features.clipDistances)
+    for (int i = 0; i < GlStateSnapshot::clipDistances; ++i)
+      raster.clipDistance[i] = enabled(GL_CLIP_DISTANCE0 + i);
   raster.primitiveRestartFixedIndex = enabled(GL_PRIMITIVE_RESTART_FIXED_INDEX);
-  raster.polygonSmooth = enabled(GL_POLYGON_SMOOTH);
+  if (desktop)
+  {
+    raster.provokingVertex = integer(GL_PROVOKING_VERTEX);
+    raster.primitiveRestart = enabled(GL_PRIMITIVE_RESTART);
+    raster.polygonSmooth = enabled(GL_POLYGON_SMOOTH);
+  }
 
-  state.multisample = {enabled(GL_MULTISAMPLE), enabled(GL_SAMPLE_MASK), enabled(GL_SAMPLE_COVERAGE),
-                       enabled(GL_SAMPLE_ALPHA_TO_COVERAGE), enabled(GL_SAMPLE_ALPHA_TO_ONE)};
+  GlStateSnapshot::Multisample& multisample = state.multisample;
+  if (features.sampleMask)
+    multisample.sampleMask = enabled(GL_SAMPLE_MASK);
+  multisample.sampleCoverage = enabled(GL_SAMPLE_COVERAGE);
+  multisample.sampleAlphaToCoverage = enabled(GL_SAMPLE_ALPHA_TO_COVERAGE);
+  if (desktop)
+  {
+    multisample.multisample = enabled(GL_MULTISAMPLE);
+    multisample.sampleAlphaToOne = enabled(GL_SAMPLE_ALPHA_TO_ONE);
+  }
 
-  Output& output = state.output;
-  output.blend = enabled(GL_BLEND, 0);
-  output.blendSrcRgb = integer(GL_BLEND_SRC_RGB, 0);
-  output.blendDstRgb = integer(GL_BLEND_DST_RGB, 0);
-  output.blendSrcAlpha = integer(GL_BLEND_SRC_ALPHA, 0);
-  output.blendDstAlpha = integer(GL_BLEND_DST_ALPHA, 0);
-  output.blendEquationRgb = integer(GL_BLEND_EQUATION_RGB, 0);
-  output.blendEquationAlpha = integer(GL_BLEND_EQUATION_ALPHA, 0);
+  GlStateSnapshot::Output& output = state.output;
+  output.blend = slotZero::enabled(features, GL_BLEND);
+  output.blendSrcRgb = slotZero::integer(features, GL_BLEND_SRC_RGB);
+  output.blendDstRgb = slotZero::integer(features, GL_BLEND_DST_RGB);
+  output.blendSrcAlpha = slotZero::integer(features, GL_BLEND_SRC_ALPHA);
+  output.blendDstAlpha = slotZero::integer(features, GL_BLEND_DST_ALPHA);
+  output.blendEquationRgb = slotZero::integer(features, GL_BLEND_EQUATION_RGB);
+  output.blendEquationAlpha = slotZero::integer(features, GL_BLEND_EQUATION_ALPHA);
   glGetFloatv(GL_BLEND_COLOR, output.blendColor);
-  glGetIntegeri_v(GL_COLOR_WRITEMASK, 0, output.colorWriteMask);
-  output.colorLogicOp = enabled(GL_COLOR_LOGIC_OP);
-  output.framebufferSrgb = enabled(GL_FRAMEBUFFER_SRGB);
+  slotZero::colorMask(features, output.colorWriteMask);
+  if (desktop)
+    output.colorLogicOp = enabled(GL_COLOR_LOGIC_OP);
+  if (features.srgbWriteControl)
+    output.framebufferSrgb = enabled(GL_FRAMEBUFFER_SRGB);
   output.dither = enabled(GL_DITHER);
 
   state.depth = {enabled(GL_DEPTH_TEST), integer(GL_DEPTH_WRITEMASK), integer(GL_DEPTH_FUNC)};
   state.stencil = {enabled(GL_STENCIL_TEST), saveStencilFace(false), saveStencilFace(true)};
-  if (compatibilityProfile())
+  if (features.compatibility)
     state.compatibility = {enabled(compatibility::alphaTest), enabled(compatibility::polygonStipple),
                            integer(compatibility::clampFragmentColor)};
-  state.pack = savePixelStore(false);
-  state.unpack = savePixelStore(true);
+  state.pack = savePixelStore(false, features.es);
+  state.unpack = savePixelStore(true, features.es);
   return state;
 }
 
 // Writes only what differs from the state now current: a value that a query cannot return
 // exactly (a stencil reference beyond the bound framebuffer's stencil bits reads back clamped)
 // is left alone unless the layer itself changed it.
-void GlStateSnapshot::restore() const
+void restoreGlState(const GlStateSnapshot& state, const GlFeatures& features)
 {
-  if (!haveGlFunctions())
-    return;
-  const GlStateSnapshot now = save();
+  // What the context does not have is neither compared nor written.
+  const bool desktop = !features.es;
+  const GlStateSnapshot now = saveGlState(features);
+  const GlStateSnapshot::Bindings& bindings = state.bindings;
 
   int programInUse = now.bindings.program;
-  if (bindings.programPipeline != now.bindings.programPipeline)
+  if (desktop && bindings.programPipeline != now.bindings.programPipeline)
   {
     // Mesa ignores unbinding a pipeline while a program is in use, so none is for the moment.
     if (programInUse != 0)
@@ -274,12 +283,14 @@ void GlStateSnapshot::restore() const
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bindings.drawFramebuffer));
   if (bindings.readFramebuffer != now.bindings.readFramebuffer)
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bindings.readFramebuffer));
+  if (bindings.renderbuffer != now.bindings.renderbuffer)
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(bindings.renderbuffer));
 
   // An indexed binding sets the generic binding point too, so that one comes after them.
   bool genericMoved = false;
-  for (GLuint index = 0; index < uniformBindings; ++index)
+  for (GLuint index = 0; index < GlStateSnapshot::uniformBindings; ++index)
   {
-    const UniformBinding& block = uniformBlocks[index];
+    const GlStateSnapshot::UniformBinding& block = state.uniformBlocks[index];
     if (same(block, now.uniformBlocks[index]))
       continue;
     const auto buffer = static_cast<GLuint>(block.buffer);
@@ -292,23 +303,22 @@ void GlStateSnapshot::restore() const
   }
   if (genericMoved || bindings.uniformBuffer != now.bindings.uniformBuffer)
     glBindBuffer(GL_UNIFORM_BUFFER, static_cast<GLuint>(bindings.uniformBuffer));
-  if (bindings.pixelPackBuffer != now.bindings.pixelPackBuffer)
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(bindings.pixelPackBuffer));
-  if (bindings.pixelUnpackBuffer != now.bindings.pixelUnpackBuffer)
-    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(bindings.pixelUnpackBuffer));
+  for (const BufferTarget& target : bufferTargets)
+    if (bindings.*target.field != now.bindings.*target.field)
+      glBindBuffer(target.target, static_cast<GLuint>(bindings.*target.field));
 
   // Texture bindings are set through the active unit, which is put right at the end.
   bool activeMoved = false;
-  for (GLuint unit = 0; unit < textureUnits; ++unit)
+  for (GLuint unit = 0; unit < GlStateSnapshot::textureUnits; ++unit)
   {
-    const TextureUnit& want = units[unit];
-    const TextureUnit& have = now.units[unit];
+    const GlStateSnapshot::TextureUnit& want = state.units[unit];
+    const GlStateSnapshot::TextureUnit& have = now.units[unit];
     if (!same(want.textures, have.textures))
     {
       glActiveTexture(GL_TEXTURE0 + unit);
       activeMoved = true;
       for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
-        if (want.textures[target] != have.textures[target])
+        if ((desktop || targets[target].es) && want.textures[target] != have.textures[target])
           glBindTexture(targets[target].target, static_cast<GLuint>(want.textures[target]));
     }
     if (want.sampler != have.sampler)
@@ -317,15 +327,17 @@ void GlStateSnapshot::restore() const
   if (activeMoved || bindings.activeTexture != now.bindings.activeTexture)
     glActiveTexture(static_cast<GLenum>(bindings.activeTexture));
 
+  const GlStateSnapshot::Viewport& viewport = state.viewport;
   if (!same(viewport.depthRange, now.viewport.depthRange))
-    glDepthRangeIndexed(0, viewport.depthRange[0], viewport.depthRange[1]);
+    slotZero::setDepthRange(features, viewport.depthRange[0], viewport.depthRange[1]);
   if (!same(viewport.box, now.viewport.box))
-    glViewportIndexedfv(0, viewport.box);
-  if (viewport.clipOrigin != now.viewport.clipOrigin || viewport.clipDepthMode != now.viewport.clipDepthMode)
+    slotZero::setViewport(features, viewport.box);
+  if (features.clipControl &&
+      (viewport.clipOrigin != now.viewport.clipOrigin || viewport.clipDepthMode != now.viewport.clipDepthMode))
     glClipControl(static_cast<GLenum>(viewport.clipOrigin), static_cast<GLenum>(viewport.clipDepthMode));
 
-  const Rasterizer& raster = rasterizer;
-  if (!same(raster.polygonMode, now.rasterizer.polygonMode))
+  const GlStateSnapshot::Rasterizer& raster = state.rasterizer;
+  if (desktop && !same(raster.polygonMode, now.rasterizer.polygonMode))
   {
     // Front and back differ only in a compatibility profile, where each face can be set alone.
     if (raster.polygonMode[0] == raster.polygonMode[1])
@@ -341,70 +353,102 @@ void GlStateSnapshot::restore() const
     glCullFace(static_cast<GLenum>(raster.cullFaceMode));
   if (raster.frontFace != now.rasterizer.frontFace)
     glFrontFace(static_cast<GLenum>(raster.frontFace));
-  updateEnabled(GL_DEPTH_CLAMP, raster.depthClamp, now.rasterizer.depthClamp);
+  if (features.depthClamp)
+    updateEnabled(GL_DEPTH_CLAMP, raster.depthClamp, now.rasterizer.depthClamp);
   updateEnabled(GL_POLYGON_OFFSET_FILL, raster.polygonOffsetFill, now.rasterizer.polygonOffsetFill);
   if (!same(raster.polygonOffsetFactor, now.rasterizer.polygonOffsetFactor) ||
       !same(raster.polygonOffsetUnits, now.rasterizer.polygonOffsetUnits))
     glPolygonOffset(raster.polygonOffsetFactor, raster.polygonOffsetUnits);
   if (raster.scissorTest != now.rasterizer.scissorTest)
-    setEnabledAt(GL_SCISSOR_TEST, 0, raster.scissorTest);
+    slotZero::setScissorTest(features, raster.scissorTest != 0);
   if (!same(raster.scissorBox, now.rasterizer.scissorBox))
-    glScissorIndexedv(0, raster.scissorBox);
+    slotZero::setScissorBox(features, raster.scissorBox);
   updateEnabled(GL_RASTERIZER_DISCARD, raster.rasterizerDiscard, now.rasterizer.rasterizerDiscard);
-  if (raster.provokingVertex != now.rasterizer.provokingVertex)
-    glProvokingVertex(static_cast<GLenum>(raster.provokingVertex));
-  for (int i = 0; i < clipDistances; ++i)
-    updateEnabled(GL_CLIP_DISTANCE0 + i, raster.clipDistance[i], now.rasterizer.clipDistance[i]);
-  updateEnabled(GL_PRIMITIVE_RESTART, raster.primitiveRestart, now.rasterizer.primitiveRestart);
+  if (features.clipDistances)
+    for (int i = 0; i < GlStateSnapshot::clipDistances; ++i)
+      updateEnabled(GL_CLIP_DISTANCE0 + i, raster.clipDistance[i], now.rasterizer.clipDistance[i]);
   updateEnabled(GL_PRIMITIVE_RESTART_FIXED_INDEX, raster.primitiveRestartFixedIndex,
                 now.rasterizer.primitiveRestartFixedIndex);
-  updateEnabled(GL_POLYGON_SMOOTH, raster.polygonSmooth, now.rasterizer.polygonSmooth);
+  if (desktop)
+  {
+    if (raster.provokingVertex != now.rasterizer.provokingVertex)
+      glProvokingVertex(static_cast<GLenum>(raster.provokingVertex));
+    updateEnabled(GL_PRIMITIVE_RESTART, raster.primitiveRestart, now.rasterizer.primitiveRestart);
+    updateEnabled(GL_POLYGON_SMOOTH, raster.polygonSmooth, now.rasterizer.polygonSmooth);
+  }
 
-  updateEnabled(GL_MULTISAMPLE, multisample.multisample, now.multisample.multisample);
-  updateEnabled(GL_SAMPLE_MASK, multisample.sampleMask, now.multisample.sampleMask);
+  const GlStateSnapshot::Multisample& multisample = state.multisample;
+  if (features.sampleMask)
+    updateEnabled(GL_SAMPLE_MASK, multisample.sampleMask, now.multisample.sampleMask);
   updateEnabled(GL_SAMPLE_COVERAGE, multisample.sampleCoverage, now.multisample.sampleCoverage);
   updateEnabled(GL_SAMPLE_ALPHA_TO_COVERAGE, multisample.sampleAlphaToCoverage, now.multisample.sampleAlphaToCoverage);
-  updateEnabled(GL_SAMPLE_ALPHA_TO_ONE, multisample.sampleAlphaToOne, now.multisample.sampleAlphaToOne);
+  if (desktop)
+  {
+    updateEnabled(GL_MULTISAMPLE, multisample.multisample, now.multisample.multisample);
+    updateEnabled(GL_SAMPLE_ALPHA_TO_ONE, multisample.sampleAlphaToOne, now.multisample.sampleAlphaToOne);
+  }
 
-  const Output& was = now.output;
+  const GlStateSnapshot::Output& output = state.output;
+  const GlStateSnapshot::Output& was = now.output;
   if (output.blend != was.blend)
-    setEnabledAt(GL_BLEND, 0, output.blend);
+    slotZero::setBlend(features, output.blend != 0);
   if (output.blendSrcRgb != was.blendSrcRgb || output.blendDstRgb != was.blendDstRgb ||
       output.blendSrcAlpha != was.blendSrcAlpha || output.blendDstAlpha != was.blendDstAlpha)
-    glBlendFuncSeparatei(0, static_cast<GLenum>(output.blendSrcRgb), static_cast<GLenum>(output.blendDstRgb),
-                         static_cast<GLenum>(output.blendSrcAlpha), static_cast<GLenum>(output.blendDstAlpha));
+    slotZero::setBlendFunctions(features, static_cast<GLenum>(output.blendSrcRgb),
+                                static_cast<GLenum>(output.blendDstRgb), static_cast<GLenum>(output.blendSrcAlpha),
+                                static_cast<GLenum>(output.blendDstAlpha));
   if (output.blendEquationRgb != was.blendEquationRgb || output.blendEquationAlpha != was.blendEquationAlpha)
-    glBlendEquationSeparatei(0, static_cast<GLenum>(output.blendEquationRgb),
-                             static_cast<GLenum>(output.blendEquationAlpha));
+    slotZero::setBlendEquations(features, static_cast<GLenum>(output.blendEquationRgb),
+                                static_cast<GLenum>(output.blendEquationAlpha));
   if (!same(output.blendColor, was.blendColor))
     glBlendColor(output.blendColor[0], output.blendColor[1], output.blendColor[2], output.blendColor[3]);
   if (!same(output.colorWriteMask, was.colorWriteMask))
-    glColorMaski(0, output.colorWriteMask[0] != 0, output.colorWriteMask[1] != 0, output.colorWriteMask[2] != 0,
-                 output.colorWriteMask[3] != 0);
-  updateEnabled(GL_COLOR_LOGIC_OP, output.colorLogicOp, was.colorLogicOp);
-  updateEnabled(GL_FRAMEBUFFER_SRGB, output.framebufferSrgb, was.framebufferSrgb);
+    slotZero::setColorMask(features, output.colorWriteMask[0] != 0, output.colorWriteMask[1] != 0,
+                           output.colorWriteMask[2] != 0, output.colorWriteMask[3] != 0);
+  if (desktop)
+    updateEnabled(GL_COLOR_LOGIC_OP, output.colorLogicOp, was.colorLogicOp);
+  if (features.srgbWriteControl)
+    updateEnabled(GL_FRAMEBUFFER_SRGB, output.framebufferSrgb, was.framebufferSrgb);
   updateEnabled(GL_DITHER, output.dither, was.dither);
 
-  updateEnabled(GL_DEPTH_TEST, depth.test, now.depth.test);
-  if (depth.writeMask != now.depth.writeMask)
-    glDepthMask(depth.writeMask != 0);
-  if (depth.func != now.depth.func)
-    glDepthFunc(static_cast<GLenum>(depth.func));
+  updateEnabled(GL_DEPTH_TEST, state.depth.test, now.depth.test);
+  if (state.depth.writeMask != now.depth.writeMask)
+    glDepthMask(state.depth.writeMask != 0);
+  if (state.depth.func != now.depth.func)
+    glDepthFunc(static_cast<GLenum>(state.depth.func));
 
-  updateEnabled(GL_STENCIL_TEST, stencil.test, now.stencil.test);
-  updateStencilFace(GL_FRONT, stencil.front, now.stencil.front);
-  updateStencilFace(GL_BACK, stencil.back, now.stencil.back);
+  updateEnabled(GL_STENCIL_TEST, state.stencil.test, now.stencil.test);
+  updateStencilFace(GL_FRONT, state.stencil.front, now.stencil.front);
+  updateStencilFace(GL_BACK, state.stencil.back, now.stencil.back);
 
-  if (compatibilityProfile())
+  if (features.compatibility)
   {
-    updateEnabled(compatibility::alphaTest, this->compatibility.alphaTest, now.compatibility.alphaTest);
-    updateEnabled(compatibility::polygonStipple, this->compatibility.polygonStipple, now.compatibility.polygonStipple);
-    if (this->compatibility.clampFragmentColor != now.compatibility.clampFragmentColor)
-      glClampColor(compatibility::clampFragmentColor, static_cast<GLenum>(this->compatibility.clampFragmentColor));
+    const GlStateSnapshot::Compatibility& fixed = state.compatibility;
+    updateEnabled(compatibility::alphaTest, fixed.alphaTest, now.compatibility.alphaTest);
+    updateEnabled(compatibility::polygonStipple, fixed.polygonStipple, now.compatibility.polygonStipple);
+    if (fixed.clampFragmentColor != now.compatibility.clampFragmentColor)
+      glClampColor(compatibility::clampFragmentColor, static_cast<GLenum>(fixed.clampFragmentColor));
   }
 
-  updatePixelStore(false, pack, now.pack);
-  updatePixelStore(true, unpack, now.unpack);
+  updatePixelStore(false, features.es, state.pack, now.pack);
+  updatePixelStore(true, features.es, state.unpack, now.unpack);
+}
+
+GlStateSnapshot GlStateSnapshot::save()
+{
+  if (!haveGlFunctions())
+    return {};
+  const GlFeatures features = currentGlFeatures();
+  return features.major ? saveGlState(features) : GlStateSnapshot{};
+}
+
+void GlStateSnapshot::restore() const
+{
+  if (!haveGlFunctions())
+    return;
+  const GlFeatures features = currentGlFeatures();
+  if (features.major)
+    restoreGlState(*this, features);
 }
 
 // Declared in d3dgl/testing.h.

@@ -2,6 +2,7 @@
 
 #include "d3d11/Device.h"
 #include "d3d11/GlConventions.h"
+#include "d3d11/GlStateAccess.h"
 
 namespace d3dgl
 {
@@ -10,14 +11,15 @@ HostStateScope::HostStateScope(const Device& device)
 {
   if (!device.hostContext())
     return;
-  saved = GlStateSnapshot::save();
-  applyLayerConventions();
+  features = &device.glFeatures();
+  saved = saveGlState(*features);
+  applyLayerConventions(*features);
 }
 
 HostStateScope::~HostStateScope()
 {
   if (saved)
-    saved->restore();
+    restoreGlState(*saved, *features);
 }
 
 } // namespace d3dgl

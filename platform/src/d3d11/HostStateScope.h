@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "d3d11/GlFeatures.h"
 #include "d3dgl/gl_state.h"
 
 namespace d3dgl
@@ -22,6 +23,7 @@ public:
 
 private:
   std::optional<GlStateSnapshot> saved;
+  const GlFeatures* features = nullptr;
 };
 
 } // namespace d3dgl

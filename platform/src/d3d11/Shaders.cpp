@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "d3d11/Formats.h"
+#include "d3d11/ProgramSlots.h"
 
 namespace d3dgl
 {
@@ -30,10 +31,13 @@ GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
   glLinkProgram(program);
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (linked)
-    return program;
-  glDeleteProgram(program);
-  return 0;
+  if (!linked)
+  {
+    glDeleteProgram(program);
+    return 0;
+  }
+  assignProgramSlots(program);
+  return program;
 }
 
 VertexShader::VertexShader(Device& owner, GLuint glShader) : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
@@ -120,7 +124,7 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
   for (UINT i = 0; i < count; ++i)
   {
     const D3D11_INPUT_ELEMENT_DESC& element = elements[i];
-    const VertexFormat* format = vertexFormat(element.Format);
+    const VertexFormat* format = vertexFormat(element.Format, device.glFeatures());
     if (!element.SemanticName || !format || element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
       return E_INVALIDARG;
     offsets[i] = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? slotEnd[element.InputSlot]
@@ -143,29 +147,16 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
     matches.emplace_back(&input, static_cast<UINT>(found - elements));
   }
 
+  // The vertex array gets its attributes at each draw, where the bound buffers are known.
   auto* made = new InputLayout(device);
   device.makeCurrent();
-  glCreateVertexArrays(1, &made->name);
+  glGenVertexArrays(1, &made->name);
   for (const auto& [input, index] : matches)
   {
     const D3D11_INPUT_ELEMENT_DESC& element = elements[index];
-    const VertexFormat& format = *vertexFormat(element.Format);
-    const GLuint location = input->location;
-    glEnableVertexArrayAttrib(made->name, location);
-    if (format.integer)
-      glVertexArrayAttribIFormat(made->name, location, format.components, format.type, offsets[index]);
-    else
-      glVertexArrayAttribFormat(made->name, location, format.components, format.type,
-                                format.normalized ? GL_TRUE : GL_FALSE, offsets[index]);
-    glVertexArrayAttribBinding(made->name, location, element.InputSlot);
-    if (element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA)
-      glVertexArrayBindingDivisor(made->name, element.InputSlot, element.InstanceDataStepRate);
-
-    auto use = std::find_if(made->slotUses.begin(), made->slotUses.end(),
-                            [&](const SlotUse& slotUse) { return slotUse.slot == element.InputSlot; });
-    if (use == made->slotUses.end())
-      use = made->slotUses.insert(made->slotUses.end(), SlotUse{element.InputSlot, {}});
-    use->locations.push_back(location);
+    const bool perInstance = element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA;
+    made->inputs.push_back({input->location, element.InputSlot, vertexFormat(element.Format, device.glFeatures()),
+                            offsets[index], perInstance ? element.InstanceDataStepRate : 0});
   }
   *layout = made;
   return S_OK;

@@ -7,6 +7,7 @@
 
 #include "compiler/ShaderCode.h"
 #include "d3d11/DeviceChild.h"
+#include "d3d11/Formats.h"
 #include "d3d11/Gl.h"
 #include "d3d11/ProgramVariants.h"
 
@@ -15,7 +16,8 @@ namespace d3dgl
 
 // Compiles the GLSL of `code` into a GL shader object; 0 on failure.
 GLuint compileGlShader(const ShaderCode& code);
-// Links a vertex and a pixel shader into a program; 0 when they do not link.
+// Links a vertex and a pixel shader into a program pointed at its slots, and leaves it in use; 0
+// when they do not link.
 GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader);
 
 class VertexShader final : public DeviceChild<ID3D11VertexShader>
@@ -64,20 +66,23 @@ public:
   ~InputLayout() override;
 
   GLuint vertexArray() const { return name; }
-  // Input slots the layout reads, each with the attribute locations fed from it.
-  struct SlotUse
+  // One vertex input fed from an input slot; the draw points it at the slot's buffer.
+  struct Attribute
   {
+    GLuint location;
     UINT slot;
-    std::vector<GLuint> locations;
+    const VertexFormat* format;
+    UINT offset;  // in the slot's vertices
+    UINT divisor; // 0 per vertex, otherwise instances per element
   };
-  const std::vector<SlotUse>& slots() const { return slotUses; }
+  const std::vector<Attribute>& attributes() const { return inputs; }
 
 private:
   explicit InputLayout(Device& device);
   bool answers(REFIID iid) const override;
 
   GLuint name = 0;
-  std::vector<SlotUse> slotUses;
+  std::vector<Attribute> inputs;
 };
 
 } // namespace d3dgl

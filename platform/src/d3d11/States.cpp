@@ -2,6 +2,9 @@
 
 #include <cfloat>
 
+#include "d3d11/Device.h"
+#include "d3d11/GlSlotZero.h"
+
 namespace d3dgl
 {
 namespace
@@ -14,8 +17,12 @@ constexpr UINT filterAnisotropic = 0x40;
 constexpr UINT filterComparison = 0x80;
 constexpr UINT maxAnisotropy = 16;
 
-bool validAddress(D3D11_TEXTURE_ADDRESS_MODE mode)
+bool validAddress(D3D11_TEXTURE_ADDRESS_MODE mode, const GlFeatures& features)
 {
+  if (mode == D3D11_TEXTURE_ADDRESS_BORDER)
+    return features.borderClamp;
+  if (mode == D3D11_TEXTURE_ADDRESS_MIRROR_ONCE)
+    return features.mirrorClampToEdge;
   return mode >= D3D11_TEXTURE_ADDRESS_WRAP && mode <= D3D11_TEXTURE_ADDRESS_MIRROR_ONCE;
 }
 
@@ -53,10 +60,12 @@ GLenum glComparison(D3D11_COMPARISON_FUNC func)
   }
 }
 
-bool validBlend(D3D11_BLEND blend)
+bool validBlend(D3D11_BLEND blend, const GlFeatures& features)
 {
+  // OpenGL ES 3.0 has no second source colour.
+  const D3D11_BLEND last = features.es ? D3D11_BLEND_INV_BLEND_FACTOR : D3D11_BLEND_INV_SRC1_ALPHA;
   return (blend >= D3D11_BLEND_ZERO && blend <= D3D11_BLEND_SRC_ALPHA_SAT) ||
-         (blend >= D3D11_BLEND_BLEND_FACTOR && blend <= D3D11_BLEND_INV_SRC1_ALPHA);
+         (blend >= D3D11_BLEND_BLEND_FACTOR && blend <= last);
 }
 
 GLenum glBlend(D3D11_BLEND blend)
@@ -132,10 +141,11 @@ D3D11_SAMPLER_DESC defaultSamplerDesc()
   return desc;
 }
 
-GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel)
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel, const GlFeatures& features)
 {
   const UINT filter = static_cast<UINT>(desc.Filter);
-  const bool anisotropic = filter & filterAnisotropic;
+  // Without anisotropic filtering the context's best is trilinear.
+  const bool anisotropic = (filter & filterAnisotropic) && features.anisotropicFiltering;
   const bool minLinear = anisotropic || (filter & filterMinLinear);
   const bool magLinear = anisotropic || (filter & filterMagLinear);
   const bool mipLinear = anisotropic || (filter & filterMipLinear);
@@ -145,16 +155,19 @@ GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel)
                           : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
 
   GLuint sampler = 0;
-  glCreateSamplers(1, &sampler);
+  glGenSamplers(1, &sampler);
   glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
   glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(glAddress(desc.AddressU)));
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(glAddress(desc.AddressV)));
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, static_cast<GLint>(glAddress(desc.AddressW)));
-  glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
   glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, desc.MinLOD);
   glSamplerParameterf(sampler, GL_TEXTURE_MAX_LOD, desc.MaxLOD);
-  glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
+  // OpenGL ES samplers have no level bias (a sampler that needs one is refused there).
+  if (!features.es)
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, desc.MipLODBias);
+  if (features.borderClamp)
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, desc.BorderColor);
   if (anisotropic)
     glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY, static_cast<GLfloat>(desc.MaxAnisotropy));
   if (filter & filterComparison)
@@ -165,10 +178,13 @@ GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel)
   return sampler;
 }
 
-HRESULT SamplerState::validate(const D3D11_SAMPLER_DESC& desc)
+HRESULT SamplerState::validate(const D3D11_SAMPLER_DESC& desc, const GlFeatures& features)
 {
   const bool anisotropic = static_cast<UINT>(desc.Filter) & filterAnisotropic;
-  if (!validAddress(desc.AddressU) || !validAddress(desc.AddressV) || !validAddress(desc.AddressW))
+  if (!validAddress(desc.AddressU, features) || !validAddress(desc.AddressV, features) ||
+      !validAddress(desc.AddressW, features))
+    return E_INVALIDARG;
+  if (features.es && desc.MipLODBias != 0.0f)
     return E_INVALIDARG;
   if (anisotropic && (desc.MaxAnisotropy < 1 || desc.MaxAnisotropy > maxAnisotropy))
     return E_INVALIDARG;
@@ -181,8 +197,8 @@ SamplerState::SamplerState(Device& owner, const D3D11_SAMPLER_DESC& samplerDesc)
   : DeviceChild("ID3D11SamplerState", owner), desc(samplerDesc)
 {
   device.makeCurrent();
-  name = createGlSampler(desc, false);
-  singleLevelName = createGlSampler(desc, true);
+  name = createGlSampler(desc, false, device.glFeatures());
+  singleLevelName = createGlSampler(desc, true, device.glFeatures());
 }
 
 SamplerState::~SamplerState()
@@ -197,7 +213,7 @@ bool SamplerState::answers(REFIID iid) const
   return iid == IID_ID3D11SamplerState || iid == IID_ID3D11DeviceChild;
 }
 
-HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc)
+HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc, const GlFeatures& features)
 {
   const UINT targets = desc.IndependentBlendEnable ? D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT : 1;
   for (UINT i = 0; i < targets; ++i)
@@ -205,8 +221,9 @@ HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc)
     const D3D11_RENDER_TARGET_BLEND_DESC& target = desc.RenderTarget[i];
     if (!target.BlendEnable)
       continue;
-    if (!validBlend(target.SrcBlend) || !validBlend(target.DestBlend) || !validBlend(target.SrcBlendAlpha) ||
-        !validBlend(target.DestBlendAlpha) || !validBlendOp(target.BlendOp) || !validBlendOp(target.BlendOpAlpha))
+    if (!validBlend(target.SrcBlend, features) || !validBlend(target.DestBlend, features) ||
+        !validBlend(target.SrcBlendAlpha, features) || !validBlend(target.DestBlendAlpha, features) ||
+        !validBlendOp(target.BlendOp) || !validBlendOp(target.BlendOpAlpha))
       return E_INVALIDARG;
   }
   return S_OK;
@@ -222,25 +239,24 @@ bool BlendState::answers(REFIID iid) const
   return iid == IID_ID3D11BlendState || iid == IID_ID3D11DeviceChild;
 }
 
-void BlendState::apply(const BlendState* state, const FLOAT factor[4])
+void BlendState::apply(const BlendState* state, const FLOAT factor[4], const GlFeatures& features)
 {
   // Only render target 0 is ever bound here.
   D3D11_RENDER_TARGET_BLEND_DESC target{};
   target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
   if (state)
     target = state->desc.RenderTarget[0];
+  slotZero::setBlend(features, target.BlendEnable);
   if (target.BlendEnable)
   {
-    glEnablei(GL_BLEND, 0);
-    glBlendFuncSeparatei(0, glBlend(target.SrcBlend), glBlend(target.DestBlend), glBlend(target.SrcBlendAlpha),
-                         glBlend(target.DestBlendAlpha));
-    glBlendEquationSeparatei(0, glBlendOp(target.BlendOp), glBlendOp(target.BlendOpAlpha));
+    slotZero::setBlendFunctions(features, glBlend(target.SrcBlend), glBlend(target.DestBlend),
+                                glBlend(target.SrcBlendAlpha), glBlend(target.DestBlendAlpha));
+    slotZero::setBlendEquations(features, glBlendOp(target.BlendOp), glBlendOp(target.BlendOpAlpha));
   }
-  else
-    glDisablei(GL_BLEND, 0);
   const UINT8 mask = target.RenderTargetWriteMask;
-  glColorMaski(0, (mask & D3D11_COLOR_WRITE_ENABLE_RED) != 0, (mask & D3D11_COLOR_WRITE_ENABLE_GREEN) != 0,
-               (mask & D3D11_COLOR_WRITE_ENABLE_BLUE) != 0, (mask & D3D11_COLOR_WRITE_ENABLE_ALPHA) != 0);
+  slotZero::setColorMask(features, (mask & D3D11_COLOR_WRITE_ENABLE_RED) != 0,
+                         (mask & D3D11_COLOR_WRITE_ENABLE_GREEN) != 0, (mask & D3D11_COLOR_WRITE_ENABLE_BLUE) != 0,
+                         (mask & D3D11_COLOR_WRITE_ENABLE_ALPHA) != 0);
   glBlendColor(factor[0], factor[1], factor[2], factor[3]);
   if (state && state->desc.AlphaToCoverageEnable)
     glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
@@ -248,11 +264,13 @@ void BlendState::apply(const BlendState* state, const FLOAT factor[4])
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
 }
 
-HRESULT RasterizerState::validate(const D3D11_RASTERIZER_DESC& desc)
+HRESULT RasterizerState::validate(const D3D11_RASTERIZER_DESC& desc, const GlFeatures& features)
 {
-  const bool fillValid = desc.FillMode == D3D11_FILL_SOLID || desc.FillMode == D3D11_FILL_WIREFRAME;
+  // OpenGL ES draws no wireframe, and keeps depth outside 0..1 only with EXT_depth_clamp.
+  const bool fillValid = desc.FillMode == D3D11_FILL_SOLID || (desc.FillMode == D3D11_FILL_WIREFRAME && !features.es);
   const bool cullValid = desc.CullMode >= D3D11_CULL_NONE && desc.CullMode <= D3D11_CULL_BACK;
-  return fillValid && cullValid ? S_OK : E_INVALIDARG;
+  const bool clipValid = desc.DepthClipEnable || features.depthClamp;
+  return fillValid && cullValid && clipValid ? S_OK : E_INVALIDARG;
 }
 
 RasterizerState::RasterizerState(Device& owner, const D3D11_RASTERIZER_DESC& rasterizerDesc)
@@ -265,7 +283,7 @@ bool RasterizerState::answers(REFIID iid) const
   return iid == IID_ID3D11RasterizerState || iid == IID_ID3D11DeviceChild;
 }
 
-void RasterizerState::apply(const RasterizerState* state)
+void RasterizerState::apply(const RasterizerState* state, bool mirrored, const GlFeatures& features)
 {
   D3D11_RASTERIZER_DESC desc{};
   desc.FillMode = D3D11_FILL_SOLID;
@@ -274,7 +292,8 @@ void RasterizerState::apply(const RasterizerState* state)
   if (state)
     desc = state->desc;
 
-  glPolygonMode(GL_FRONT_AND_BACK, desc.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
+  if (!features.es)
+    glPolygonMode(GL_FRONT_AND_BACK, desc.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
   if (desc.CullMode == D3D11_CULL_NONE)
     glDisable(GL_CULL_FACE);
   else
@@ -282,12 +301,15 @@ void RasterizerState::apply(const RasterizerState* state)
     glEnable(GL_CULL_FACE);
     glCullFace(desc.CullMode == D3D11_CULL_FRONT ? GL_FRONT : GL_BACK);
   }
-  // With the upper-left clip origin GL judges winding as seen on screen, as Direct3D does.
-  glFrontFace(desc.FrontCounterClockwise ? GL_CCW : GL_CW);
-  if (desc.DepthClipEnable)
-    glDisable(GL_DEPTH_CLAMP);
-  else
-    glEnable(GL_DEPTH_CLAMP);
+  // Direct3D judges winding as seen in the picture; GL sees a top-down target's picture mirrored.
+  glFrontFace(desc.FrontCounterClockwise != mirrored ? GL_CCW : GL_CW);
+  if (features.depthClamp)
+  {
+    if (desc.DepthClipEnable)
+      glDisable(GL_DEPTH_CLAMP);
+    else
+      glEnable(GL_DEPTH_CLAMP);
+  }
   if (desc.DepthBias != 0 || desc.SlopeScaledDepthBias != 0.0f)
   {
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -296,10 +318,10 @@ void RasterizerState::apply(const RasterizerState* state)
   else
     glDisable(GL_POLYGON_OFFSET_FILL);
   // Scissor rectangles are never set here; with none set the whole target is drawn into.
-  glDisablei(GL_SCISSOR_TEST, 0);
+  slotZero::setScissorTest(features, false);
 }
 
-HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc)
+HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc, const GlFeatures&)
 {
   if (desc.DepthEnable && !validComparison(desc.DepthFunc))
     return E_INVALIDARG;

@@ -1,22 +1,24 @@
 // The four state objects. Each keeps its descriptor and sets the GL state it stands for at draw;
-// a null state sets the Direct3D default.
+// a null state sets the Direct3D default. A descriptor that asks for what the device's context
+// cannot do (wireframe on OpenGL ES, say) is refused when the state is made.
 #pragma once
 
 #include "d3d11/DeviceChild.h"
 #include "d3d11/Gl.h"
+#include "d3d11/GlFeatures.h"
 
 namespace d3dgl
 {
 
 // A GL sampler object for the descriptor. With `singleLevel` the minifying filter ignores mip
 // levels, which is what Direct3D does for a texture with one level.
-GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel);
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel, const GlFeatures& features);
 D3D11_SAMPLER_DESC defaultSamplerDesc();
 
 class SamplerState final : public DeviceChild<ID3D11SamplerState>
 {
 public:
-  static HRESULT validate(const D3D11_SAMPLER_DESC& desc);
+  static HRESULT validate(const D3D11_SAMPLER_DESC& desc, const GlFeatures& features);
   SamplerState(Device& device, const D3D11_SAMPLER_DESC& desc);
   ~SamplerState() override;
   void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* pDesc) override { *pDesc = desc; }
@@ -32,10 +34,10 @@ private:
 class BlendState final : public DeviceChild<ID3D11BlendState>
 {
 public:
-  static HRESULT validate(const D3D11_BLEND_DESC& desc);
+  static HRESULT validate(const D3D11_BLEND_DESC& desc, const GlFeatures& features);
   BlendState(Device& device, const D3D11_BLEND_DESC& desc);
   void STDMETHODCALLTYPE GetDesc(D3D11_BLEND_DESC* pDesc) override { *pDesc = desc; }
-  static void apply(const BlendState* state, const FLOAT factor[4]);
+  static void apply(const BlendState* state, const FLOAT factor[4], const GlFeatures& features);
 
 private:
   bool answers(REFIID iid) const override;
@@ -45,10 +47,11 @@ private:
 class RasterizerState final : public DeviceChild<ID3D11RasterizerState>
 {
 public:
-  static HRESULT validate(const D3D11_RASTERIZER_DESC& desc);
+  static HRESULT validate(const D3D11_RASTERIZER_DESC& desc, const GlFeatures& features);
   RasterizerState(Device& device, const D3D11_RASTERIZER_DESC& desc);
   void STDMETHODCALLTYPE GetDesc(D3D11_RASTERIZER_DESC* pDesc) override { *pDesc = desc; }
-  static void apply(const RasterizerState* state);
+  // `mirrored`: the draw lands in a top-down target, whose picture GL sees upside down.
+  static void apply(const RasterizerState* state, bool mirrored, const GlFeatures& features);
 
 private:
   bool answers(REFIID iid) const override;
@@ -58,7 +61,7 @@ private:
 class DepthStencilState final : public DeviceChild<ID3D11DepthStencilState>
 {
 public:
-  static HRESULT validate(const D3D11_DEPTH_STENCIL_DESC& desc);
+  static HRESULT validate(const D3D11_DEPTH_STENCIL_DESC& desc, const GlFeatures& features);
   DepthStencilState(Device& device, const D3D11_DEPTH_STENCIL_DESC& desc);
   void STDMETHODCALLTYPE GetDesc(D3D11_DEPTH_STENCIL_DESC* pDesc) override { *pDesc = desc; }
   static void apply(const DepthStencilState* state, UINT stencilReference);

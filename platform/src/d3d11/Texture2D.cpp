@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d3d11/Device.h"
+#include "d3d11/GlSlotZero.h"
 #include "d3d11/HostStateScope.h"
 #include "d3d11/Usage.h"
 
@@ -19,13 +21,50 @@ UINT fullChainLength(UINT width, UINT height)
     ++levels;
   return levels;
 }
+
+// Framebuffer objects with one texture level as colour attachment 0, bound for reading or drawing
+// while they live; made and ended inside a HostStateScope.
+class LevelFramebuffer
+{
+public:
+  LevelFramebuffer(GLenum target, GLuint texture, UINT level)
+  {
+    glGenFramebuffers(1, &name);
+    glBindFramebuffer(target, name);
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, static_cast<GLint>(level));
+    complete = glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE;
+  }
+  ~LevelFramebuffer() { glDeleteFramebuffers(1, &name); }
+  LevelFramebuffer(const LevelFramebuffer&) = delete;
+  LevelFramebuffer& operator=(const LevelFramebuffer&) = delete;
+
+  bool complete = false;
+
+private:
+  GLuint name = 0;
+};
+
+// Whether OpenGL ES reads the bound read framebuffer back in the format's own layout: RGBA bytes
+// or floats always, another layout where the implementation offers it for that framebuffer.
+bool readableAsIs(const TextureFormat& format)
+{
+  if (format.pixelFormat == GL_RGBA && (format.pixelType == GL_UNSIGNED_BYTE || format.pixelType == GL_FLOAT))
+    return true;
+  GLint offeredFormat = 0;
+  GLint offeredType = 0;
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &offeredFormat);
+  glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &offeredType);
+  return static_cast<GLenum>(offeredFormat) == format.pixelFormat &&
+         static_cast<GLenum>(offeredType) == format.pixelType;
+}
 } // namespace
 
-HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData)
+HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                            const GlFeatures& features)
 {
   if (desc.Width == 0 || desc.Height == 0 || desc.Width > maxTextureSide || desc.Height > maxTextureSide)
     return E_INVALIDARG;
-  if (desc.ArraySize != 1 || desc.SampleDesc.Count != 1 || !textureFormat(desc.Format))
+  if (desc.ArraySize != 1 || desc.SampleDesc.Count != 1 || !textureFormat(desc.Format, features))
     return E_INVALIDARG;
   if (desc.MipLevels > fullChainLength(desc.Width, desc.Height))
     return E_INVALIDARG;
@@ -36,7 +75,8 @@ HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRES
 }
 
 Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc, const D3D11_SUBRESOURCE_DATA* initialData)
-  : DeviceChild("ID3D11Texture2D", owner), desc(textureDesc), format(*textureFormat(textureDesc.Format))
+  : DeviceChild("ID3D11Texture2D", owner), desc(textureDesc),
+    format(*textureFormat(textureDesc.Format, owner.glFeatures()))
 {
   levels = desc.MipLevels == 0 ? fullChainLength(desc.Width, desc.Height) : desc.MipLevels;
   mappedLevels.assign(levels, false);
@@ -49,10 +89,12 @@ Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc, con
   if (desc.Usage != D3D11_USAGE_STAGING)
   {
     device.makeCurrent();
-    glCreateTextures(GL_TEXTURE_2D, 1, &name);
-    glTextureStorage2D(name, static_cast<GLsizei>(levels), format.internalFormat, static_cast<GLsizei>(desc.Width),
-                       static_cast<GLsizei>(desc.Height));
-    glTextureParameteri(name, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    const HostStateScope hostState(device);
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels), format.internalFormat, static_cast<GLsizei>(desc.Width),
+                   static_cast<GLsizei>(desc.Height));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
   }
   if (!initialData)
     return;
@@ -108,19 +150,20 @@ void Texture2D::upload(UINT level, const void* bytes, UINT rowPitch)
 {
   device.makeCurrent();
   const HostStateScope hostState(device);
+  glBindTexture(GL_TEXTURE_2D, name);
   // Row pitch is in bytes and need not be a whole number of pixels: upload row by row then.
   if (rowPitch % format.bytesPerPixel == 0)
   {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / format.bytesPerPixel));
-    glTextureSubImage2D(name, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(levelWidth(level)),
-                        static_cast<GLsizei>(levelHeight(level)), format.pixelFormat, format.pixelType, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(levelWidth(level)),
+                    static_cast<GLsizei>(levelHeight(level)), format.pixelFormat, format.pixelType, bytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return;
   }
   for (UINT row = 0; row < levelHeight(level); ++row)
-    glTextureSubImage2D(name, static_cast<GLint>(level), 0, static_cast<GLint>(row),
-                        static_cast<GLsizei>(levelWidth(level)), 1, format.pixelFormat, format.pixelType,
-                        static_cast<const unsigned char*>(bytes) + static_cast<std::size_t>(row) * rowPitch);
+    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(row),
+                    static_cast<GLsizei>(levelWidth(level)), 1, format.pixelFormat, format.pixelType,
+                    static_cast<const unsigned char*>(bytes) + static_cast<std::size_t>(row) * rowPitch);
 }
 
 HRESULT Texture2D::map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
@@ -168,20 +211,41 @@ void Texture2D::copyFrom(const Texture2D& source)
     if (mappedLevels[level] || source.mappedLevels[level])
       continue;
     if (name && source.name)
-      glCopyImageSubData(source.name, GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, 0, name, GL_TEXTURE_2D,
-                         static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(levelWidth(level)),
-                         static_cast<GLsizei>(levelHeight(level)), 1);
+      blitFrom(source, level);
     else if (name)
       upload(level, source.memoryLevels[level].data(), rowBytes(level));
     else if (source.name)
-    {
-      const HostStateScope hostState(device);
-      glGetTextureImage(source.name, static_cast<GLint>(level), format.pixelFormat, format.pixelType,
-                        static_cast<GLsizei>(memoryLevels[level].size()), memoryLevels[level].data());
-    }
+      readBack(source, level);
     else
       memoryLevels[level] = source.memoryLevels[level];
   }
+}
+
+void Texture2D::blitFrom(const Texture2D& source, UINT level)
+{
+  const HostStateScope hostState(device);
+  const LevelFramebuffer from(GL_READ_FRAMEBUFFER, source.name, level);
+  const LevelFramebuffer to(GL_DRAW_FRAMEBUFFER, name, level);
+  // A level GL cannot render into cannot take a blit either; such a copy does nothing.
+  if (!from.complete || !to.complete)
+    return;
+  // A blit is cut by the scissor, as a copy in Direct3D is not.
+  slotZero::setScissorTest(device.glFeatures(), false);
+  const auto width = static_cast<GLint>(levelWidth(level));
+  const auto height = static_cast<GLint>(levelHeight(level));
+  glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void Texture2D::readBack(const Texture2D& source, UINT level)
+{
+  const HostStateScope hostState(device);
+  const LevelFramebuffer from(GL_READ_FRAMEBUFFER, source.name, level);
+  // OpenGL ES reads back only some layouts of some formats; a read it cannot do leaves the
+  // staging texture as it was.
+  if (!from.complete || (device.glFeatures().es && !readableAsIs(format)))
+    return;
+  glReadPixels(0, 0, static_cast<GLsizei>(levelWidth(level)), static_cast<GLsizei>(levelHeight(level)),
+               format.pixelFormat, format.pixelType, memoryLevels[level].data());
 }
 
 } // namespace d3dgl

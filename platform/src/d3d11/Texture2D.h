@@ -1,5 +1,7 @@
 // ID3D11Texture2D: a GL texture with immutable storage, or plain memory for staging textures.
-// Dynamic textures keep a memory copy that a discarding Map hands out and Unmap uploads.
+// Dynamic textures keep a memory copy that a discarding Map hands out and Unmap uploads. Copies
+// between GL textures are framebuffer blits and read-backs go through a framebuffer: OpenGL ES 3.0
+// has neither image copies nor texture read-back.
 #pragma once
 
 #include <vector>
@@ -14,7 +16,8 @@ namespace d3dgl
 class Texture2D final : public DeviceChild<ID3D11Texture2D>
 {
 public:
-  static HRESULT validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
+  static HRESULT validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData,
+                          const GlFeatures& features);
   // `desc` must have passed validate.
   Texture2D(Device& device, const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRESOURCE_DATA* initialData);
   ~Texture2D() override;
@@ -38,6 +41,9 @@ private:
   UINT levelHeight(UINT level) const;
   UINT rowBytes(UINT level) const;
   void upload(UINT level, const void* bytes, UINT rowPitch);
+  // A level of `source`'s GL texture into this one's GL texture, or into its memory.
+  void blitFrom(const Texture2D& source, UINT level);
+  void readBack(const Texture2D& source, UINT level);
 
   const D3D11_TEXTURE2D_DESC desc;
   const TextureFormat& format;

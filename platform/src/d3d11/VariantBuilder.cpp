@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "ComObject.h"
+#include "d3d11/GlStateAccess.h"
 #include "d3d11/Shaders.h"
 
 namespace d3dgl
@@ -19,32 +20,44 @@ std::set<VariantBuilder*> builders;
 std::atomic<bool> paused{false};
 } // namespace
 
-WarmState currentWarmState()
+namespace
+{
+GLint attachmentParameter(GLenum point, GLenum name)
+{
+  GLint value = 0;
+  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, point, name, &value);
+  return value;
+}
+
+// A colour-renderable format with the layout of the image at `point` of the bound draw
+// framebuffer, told from its components as OpenGL ES 3.0 and desktop OpenGL both can.
+GLenum imageFormatAt(GLenum point)
+{
+  const GLint red = attachmentParameter(point, GL_FRAMEBUFFER_ATTACHMENT_RED_SIZE);
+  const GLint alpha = attachmentParameter(point, GL_FRAMEBUFFER_ATTACHMENT_ALPHA_SIZE);
+  if (attachmentParameter(point, GL_FRAMEBUFFER_ATTACHMENT_COMPONENT_TYPE) == GL_FLOAT)
+    return GL_RGBA16F;
+  if (attachmentParameter(point, GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING) == GL_SRGB)
+    return GL_SRGB8_ALPHA8;
+  if (red == 10)
+    return GL_RGB10_A2;
+  if (red == 5)
+    return alpha ? GL_RGB5_A1 : GL_RGB565;
+  return alpha ? GL_RGBA8 : GL_RGB8;
+}
+} // namespace
+
+WarmState currentWarmState(const GlFeatures& features)
 {
   WarmState warm;
-  warm.state = GlStateSnapshot::save();
+  warm.features = features;
+  warm.state = saveGlState(features);
   const auto framebuffer = static_cast<GLuint>(warm.state.bindings.drawFramebuffer);
   warm.defaultFramebuffer = framebuffer == 0;
   GLint point = GL_NONE;
   glGetIntegerv(GL_DRAW_BUFFER0, &point);
-  if (!framebuffer || point == GL_NONE)
-    return warm;
-  const auto attachment = static_cast<GLenum>(point);
-  GLint type = GL_NONE;
-  GLint name = 0;
-  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &type);
-  glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &name);
-  GLint format = GL_RGBA8;
-  if (type == GL_TEXTURE)
-  {
-    GLint level = 0;
-    glGetFramebufferAttachmentParameteriv(GL_DRAW_FRAMEBUFFER, attachment, GL_FRAMEBUFFER_ATTACHMENT_TEXTURE_LEVEL,
-                                          &level);
-    glGetTextureLevelParameteriv(static_cast<GLuint>(name), level, GL_TEXTURE_INTERNAL_FORMAT, &format);
-  }
-  else if (type == GL_RENDERBUFFER)
-    glGetNamedRenderbufferParameteriv(static_cast<GLuint>(name), GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
-  warm.imageFormat = static_cast<GLenum>(format);
+  if (framebuffer && point != GL_NONE)
+    warm.imageFormat = imageFormatAt(static_cast<GLenum>(point));
   return warm;
 }
 
@@ -208,6 +221,9 @@ void VariantBuilder::run()
       glDeleteProgram(current->program);
       current->program = 0;
     }
+    // Objects shared with another context are complete there only once this one has finished
+    // with them.
+    glFinish();
     guard.lock();
     if (state || !current->shader || !current->failure.empty())
       finish(current);
@@ -289,8 +305,11 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   const auto target = static_cast<int>(framebufferFor(warm));
   state.bindings.drawFramebuffer = target;
   state.bindings.readFramebuffer = target;
-  state.restore();
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  restoreGlState(state, warm.features);
+  // An image format this context cannot draw into (a host's float image on OpenGL ES without the
+  // extension): the host's first draw compiles the variant instead.
+  if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    glDrawArrays(GL_TRIANGLES, 0, 3);
   glUseProgram(0);
   glFlush();
 }

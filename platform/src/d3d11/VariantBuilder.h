@@ -20,6 +20,7 @@
 
 #include "compiler/FoldableShader.h"
 #include "d3d11/Gl.h"
+#include "d3d11/GlFeatures.h"
 #include "d3d11/SharedContext.h"
 #include "d3dgl/gl_state.h"
 
@@ -30,13 +31,14 @@ namespace d3dgl
 // sets, and the format of the image the draw wrote to.
 struct WarmState
 {
+  GlFeatures features; // of the host's context, which the builder's is a context of the same kind as
   GlStateSnapshot state;
   bool defaultFramebuffer = true; // the host's drawable; otherwise an image of a framebuffer object
   GLenum imageFormat = GL_RGBA8;  // the internal format of that image
 };
 
 // The state of the draw being made on the calling thread, with the host's framebuffer bound.
-WarmState currentWarmState();
+WarmState currentWarmState(const GlFeatures& features);
 
 class VariantBuilder
 {

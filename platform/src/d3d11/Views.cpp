@@ -1,5 +1,7 @@
 #include "d3d11/Views.h"
 
+#include "d3d11/HostStateScope.h"
+
 namespace d3dgl
 {
 
@@ -17,21 +19,17 @@ RenderTargetView::RenderTargetView(Device& owner, Texture2D& target)
   : DeviceChild("ID3D11RenderTargetView", owner), texture(&target)
 {
   device.makeCurrent();
-  glCreateFramebuffers(1, &name);
-  glNamedFramebufferTexture(name, GL_COLOR_ATTACHMENT0, target.glName(), 0);
-  glNamedFramebufferDrawBuffer(name, GL_COLOR_ATTACHMENT0);
+  const HostStateScope hostState(device);
+  glGenFramebuffers(1, &name);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, name);
+  glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.glName(), 0);
+  renderable = glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 RenderTargetView::~RenderTargetView()
 {
   device.makeCurrent();
   glDeleteFramebuffers(1, &name);
-}
-
-bool RenderTargetView::complete() const
-{
-  device.makeCurrent();
-  return glCheckNamedFramebufferStatus(name, GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 bool RenderTargetView::answers(REFIID iid) const

@@ -32,7 +32,7 @@ public:
   RenderTargetView(Device& device, Texture2D& texture);
   ~RenderTargetView() override;
   // False when GL cannot render into the texture's format.
-  bool complete() const;
+  bool complete() const { return renderable; }
 
   void STDMETHODCALLTYPE GetResource(ID3D11Resource** ppResource) override { texture.copyTo(ppResource); }
 
@@ -44,6 +44,7 @@ private:
 
   ComRef<Texture2D> texture;
   GLuint name = 0;
+  bool renderable = false;
 };
 
 } // namespace d3dgl

@@ -1,4 +1,4 @@
-#include "compiler/FragCoord.h"
+#include "compiler/TargetOrientation.h"
 
 #include <cctype>
 #include <cstring>
@@ -9,6 +9,8 @@ namespace
 {
 constexpr char builtIn[] = "gl_FragCoord";
 constexpr char flippedRead[] = "d3dgl_fragCoord()";
+constexpr char vertexMain[] = "void main()\n";
+constexpr char wrappedMain[] = "void d3dgl_vertexMain()\n";
 
 bool identifierCharacter(char c)
 {
@@ -32,7 +34,33 @@ std::size_t afterLeadingDirectives(const std::string& glsl)
   }
   return line;
 }
+
+std::string uniformDeclaration()
+{
+  // highp in both stages: a uniform that both declare must agree on its precision in GLSL ES.
+  return std::string("uniform highp vec2 ") + targetFlipUniform + ";\n";
+}
 } // namespace
+
+bool flipClipSpace(std::string& glsl)
+{
+  const std::size_t main = glsl.find(vertexMain);
+  if (main == std::string::npos)
+    return false;
+  glsl.replace(main, std::strlen(vertexMain), wrappedMain);
+  const std::string flip = targetFlipUniform;
+  glsl += "\n"
+          "void main()\n"
+          "{\n"
+          "    d3dgl_vertexMain();\n"
+          "    if (" +
+          flip +
+          ".x < 0.5)\n"
+          "        gl_Position.y = -gl_Position.y;\n"
+          "}\n";
+  glsl.insert(afterLeadingDirectives(glsl), uniformDeclaration());
+  return true;
+}
 
 void routeFragCoord(std::string& glsl)
 {
@@ -54,10 +82,9 @@ void routeFragCoord(std::string& glsl)
   if (!reads)
     return;
 
-  const std::string flip = fragCoordFlipUniform;
-  const std::string declarations = "uniform vec2 " + flip +
-                                   ";\n"
-                                   "vec4 d3dgl_fragCoord()\n"
+  const std::string flip = targetFlipUniform;
+  const std::string declarations = uniformDeclaration() +
+                                   "highp vec4 d3dgl_fragCoord()\n"
                                    "{\n"
                                    "    return vec4(gl_FragCoord.x, mix(gl_FragCoord.y, " +
                                    flip + ".y - gl_FragCoord.y, " + flip +

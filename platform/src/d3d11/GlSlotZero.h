@@ -1,0 +1,29 @@
+// The state of draw buffer 0 and viewport 0, the only ones the layer draws with. Desktop OpenGL
+// sets them through its indexed calls, so that a host's other draw buffers and viewports keep
+// theirs; OpenGL ES 3.0 has one viewport and one set of blend state for all draw buffers, and
+// takes the plain calls.
+#pragma once
+
+#include "d3d11/Gl.h"
+#include "d3d11/GlFeatures.h"
+
+namespace d3dgl::slotZero
+{
+
+void setBlend(const GlFeatures& features, bool on);
+void setBlendFunctions(const GlFeatures& features, GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha,
+                       GLenum destinationAlpha);
+void setBlendEquations(const GlFeatures& features, GLenum rgb, GLenum alpha);
+void setColorMask(const GlFeatures& features, bool red, bool green, bool blue, bool alpha);
+void setScissorTest(const GlFeatures& features, bool on);
+void setScissorBox(const GlFeatures& features, const GLint box[4]);
+// OpenGL ES takes whole pixels: a viewport between them is rounded to the nearest.
+void setViewport(const GlFeatures& features, const GLfloat box[4]);
+void setDepthRange(const GlFeatures& features, GLfloat nearest, GLfloat farthest);
+
+// Reads of the same state.
+GLint integer(const GlFeatures& features, GLenum name);
+bool enabled(const GlFeatures& features, GLenum capability);
+void colorMask(const GlFeatures& features, GLint mask[4]);
+
+} // namespace d3dgl::slotZero

@@ -308,21 +308,23 @@ def frame_time_checks(kodi, shown_since, plain):
           f"(the longest: {longest:.1f} ms, {request} to {preset}; {len(changes)} changes)")
 
 
-def spectrum_median_frame(kodi):
-    """Debian's Spectrum drawn in the same Kodi for a few seconds; back to ours after."""
-    kodi.enable(SPECTRUM_ID)
-    kodi.choose_visualisation(SPECTRUM_ID)
+def switch_visualisation(kodi, addon_id):
+    """Makes `addon_id` Kodi's visualisation and shows it, by way of the home screen."""
+    kodi.enable(addon_id)
+    kodi.choose_visualisation(addon_id)
     kodi.rpc.call("GUI.ActivateWindow", window="home")
     wait_until("the home screen", lambda: kodi.window() == 10000, 10)
     kodi.show_visualisation()
+
+
+def spectrum_median_frame(kodi):
+    """Debian's Spectrum drawn in the same Kodi for a few seconds; back to ours after."""
+    switch_visualisation(kodi, SPECTRUM_ID)
     time.sleep(2)
     start = time.monotonic_ns() / 1e6
     time.sleep(3)
     frames = frame_times.frames_ending_within(frame_times.swap_times_ms(kodi.swap_times), start, start + 3000)
-    kodi.choose_visualisation(ADDON_ID)
-    kodi.rpc.call("GUI.ActivateWindow", window="home")
-    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
-    kodi.show_visualisation()
+    switch_visualisation(kodi, ADDON_ID)
     return frame_times.median(frames)
 
 
@@ -390,11 +392,7 @@ def gui_checks(kodi, folder):
     osd_screenshot(kodi, ours)
     our_fps = kodi.labels("System.FPS")["System.FPS"]
 
-    kodi.enable(SPECTRUM_ID)
-    kodi.choose_visualisation(SPECTRUM_ID)
-    kodi.rpc.call("GUI.ActivateWindow", window="home")
-    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
-    kodi.show_visualisation()
+    switch_visualisation(kodi, SPECTRUM_ID)
     time.sleep(3)
     spectrum_fps = kodi.labels("System.FPS")["System.FPS"]
     theirs = os.path.join(folder, "osd-spectrum.png")
@@ -411,10 +409,7 @@ def gui_checks(kodi, folder):
         check(lit > 50 and kept >= 0.97 * lit and extra <= 0.03 * lit,
               f"the OSD at {region} is drawn as over Spectrum ({kept} of {lit} bright pixels kept, {extra} extra)")
 
-    kodi.choose_visualisation(ADDON_ID)
-    kodi.rpc.call("GUI.ActivateWindow", window="home")
-    wait_until("the home screen", lambda: kodi.window() == 10000, 10)
-    kodi.show_visualisation()
+    switch_visualisation(kodi, ADDON_ID)
     time.sleep(3)
     return ours
 

@@ -145,7 +145,10 @@ class KodiSession:
 
     def environment(self):
         env = {key: value for key, value in os.environ.items() if not key.startswith(("KODI", "PULSE"))}
+        # Mesa finds its shader cache through XDG_CACHE_HOME, or else the passwd entry's home, not
+        # HOME: a new user's empty one lies in the throw-away home.
         env.update(HOME=self.home, KODI_DATA=os.path.join(self.home, ".kodi"), KODI_TEMP=self.temp,
+                   XDG_CACHE_HOME=os.path.join(self.home, ".cache"),
                    XDG_RUNTIME_DIR=self.runtime, KODI_AE_SINK="PULSE", DISPLAY=f":{self.display}")
         return env
 

@@ -139,6 +139,15 @@ GLuint Device::programFor(GLuint vertexShader, GLuint pixelShader)
   return program;
 }
 
+void Device::adoptProgram(GLuint vertexShader, GLuint pixelShader, GLuint program)
+{
+  const auto key = std::make_pair(vertexShader, pixelShader);
+  const auto found = programs.find(key);
+  if (found != programs.end())
+    glDeleteProgram(found->second);
+  programs[key] = program;
+}
+
 void Device::forgetShader(GLuint shader)
 {
   for (auto entry = programs.begin(); entry != programs.end();)

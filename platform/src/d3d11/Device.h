@@ -85,6 +85,8 @@ public:
 
   // The GL program linking a vertex and a pixel shader, linked on first use; 0 when they do not link.
   GLuint programFor(GLuint vertexShader, GLuint pixelShader);
+  // Takes `program`, linked elsewhere (a variant builder), as the one for the pair.
+  void adoptProgram(GLuint vertexShader, GLuint pixelShader, GLuint program);
   // The thread that builds this device's pixel program variants, for a device attached to a host's
   // context; null on a headless device, or when it could not be started or lost its context.
   VariantBuilder* variantBuilder() const { return builder && !builder->broken() ? builder.get() : nullptr; }

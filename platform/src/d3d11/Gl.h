@@ -82,6 +82,7 @@ enum class GlNeed
   X(PFNGLGETINTEGER64VPROC, glGetInteger64v, everywhere)                                                               \
   X(PFNGLGETINTEGERI_VPROC, glGetIntegeri_v, everywhere)                                                               \
   X(PFNGLGETINTEGERVPROC, glGetIntegerv, everywhere)                                                                   \
+  X(PFNGLGETPROGRAMBINARYPROC, glGetProgramBinary, everywhere)                                                         \
   X(PFNGLGETPROGRAMIVPROC, glGetProgramiv, everywhere)                                                                 \
   X(PFNGLGETRENDERBUFFERPARAMETERIVPROC, glGetRenderbufferParameteriv, everywhere)                                     \
   X(PFNGLGETSHADERIVPROC, glGetShaderiv, everywhere)                                                                   \
@@ -91,6 +92,7 @@ enum class GlNeed
   X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, everywhere)                                                     \
   X(PFNGLISENABLEDPROC, glIsEnabled, everywhere)                                                                       \
   X(PFNGLLINKPROGRAMPROC, glLinkProgram, everywhere)                                                                   \
+  X(PFNGLPROGRAMBINARYPROC, glProgramBinary, everywhere)                                                               \
   X(PFNGLMAPBUFFERRANGEPROC, glMapBufferRange, everywhere)                                                             \
   X(PFNGLPIXELSTOREIPROC, glPixelStorei, everywhere)                                                                   \
   X(PFNGLPOLYGONOFFSETPROC, glPolygonOffset, everywhere)                                                               \

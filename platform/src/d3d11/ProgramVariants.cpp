@@ -136,6 +136,11 @@ bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder)
   const VariantBuilder::Build& built = *variant.building;
   variant.program.shader = built.shader;
   variant.program.textures = built.textures;
+  // Loaded from the builder's binary, the program for this context costs a fraction of a link;
+  // when the driver refuses it, the draw links one from the shader as before.
+  if (!built.binary.empty())
+    if (const GLuint program = loadGlProgram(built.binaryFormat, built.binary))
+      device.adoptProgram(built.vertexShader, built.shader, program);
   if (!built.failure.empty())
   {
     report(built.failure.c_str());

@@ -40,6 +40,36 @@ GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
   return program;
 }
 
+std::vector<unsigned char> glProgramBinaryOf(GLuint program, GLenum& format)
+{
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  GLint length = 0;
+  if (formats > 0)
+    glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+  std::vector<unsigned char> binary(static_cast<std::size_t>(std::max(length, 0)));
+  GLsizei written = 0;
+  if (length > 0)
+    glGetProgramBinary(program, length, &written, &format, binary.data());
+  binary.resize(static_cast<std::size_t>(written));
+  return binary;
+}
+
+GLuint loadGlProgram(GLenum format, const std::vector<unsigned char>& binary)
+{
+  GLuint program = glCreateProgram();
+  glProgramBinary(program, format, binary.data(), static_cast<GLsizei>(binary.size()));
+  GLint linked = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &linked);
+  if (!linked)
+  {
+    glDeleteProgram(program);
+    return 0;
+  }
+  assignProgramSlots(program);
+  return program;
+}
+
 VertexShader::VertexShader(Device& owner, GLuint glShader) : DeviceChild("ID3D11VertexShader", owner), shader(glShader)
 {
 }

@@ -19,6 +19,11 @@ GLuint compileGlShader(const ShaderCode& code);
 // Links a vertex and a pixel shader into a program pointed at its slots, and leaves it in use; 0
 // when they do not link.
 GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader);
+// The bytes and format of a linked program as the driver saves it; empty when it saves none.
+std::vector<unsigned char> glProgramBinaryOf(GLuint program, GLenum& format);
+// A program loaded from such bytes, pointed at its slots and left in use; 0 when the driver
+// refuses them.
+GLuint loadGlProgram(GLenum format, const std::vector<unsigned char>& binary);
 
 class VertexShader final : public DeviceChild<ID3D11VertexShader>
 {

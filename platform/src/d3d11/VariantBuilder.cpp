@@ -272,8 +272,11 @@ void VariantBuilder::build(Build& build)
   // with a program in both contexts would have the driver keep one program's compiled code in two
   // contexts' caches at once, which Mesa's llvmpipe does not guard.
   build.program = linkGlProgram(build.vertexShader, build.shader);
+  glUseProgram(0);
   if (!build.program)
     build.failure = "it does not link with the vertex shader";
+  else
+    build.binary = glProgramBinaryOf(build.program, build.binaryFormat);
 }
 
 // One draw of three vertices that all fall on one point: the driver compiles the program for the

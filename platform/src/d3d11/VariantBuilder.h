@@ -55,6 +55,10 @@ public:
     GLuint shader = 0;
     GLuint program = 0;
     std::vector<ShaderTexture> textures;
+    // The linked program as the driver saves it, for the host's context to load: linking there
+    // would take it as long as a frame or more. Empty when the driver saves none.
+    std::vector<unsigned char> binary;
+    GLenum binaryFormat = GL_NONE;
     std::string failure;
 
     bool ready() const { return done.load(std::memory_order_acquire); }

@@ -260,10 +260,11 @@ LONGEST_FRAME_MS = 100
 RANDOM_CHANGES = 20
 
 
-def frame_time_checks(kodi, shown_since, plain):
+def frame_time_checks(kodi, shown_since):
     """Kodi's frames around preset changes, with Mesa's shader cache empty (the home is new): none
     after a change longer than LONGEST_FRAME_MS, first time through all seven presets, through twenty
-    random changes and a pick from the list; and the median frame of each preset."""
+    random changes and a pick from the list; and the median frame of each preset (Spectrum's is
+    printed with the GUI checks, which show it)."""
     step("Frame times at preset changes")
     time.sleep(max(0.0, shown_since + 10 - time.monotonic()))  # the visualisation open 10 s
     changes = []  # (request, preset, requested at in ms)
@@ -301,8 +302,6 @@ def frame_time_checks(kodi, shown_since, plain):
     print("median frame per preset at "
           f"{WIDTH}x{HEIGHT}: " + ", ".join(f"{name} {frame_times.median(settled[name]):.1f} ms"
                                            for name in PRESETS), flush=True)
-    if not plain:
-        print(f"Spectrum in the same run: median frame {spectrum_median_frame(kodi):.1f} ms", flush=True)
     longest, request, preset = max(worst)
     check(longest <= LONGEST_FRAME_MS, f"no frame after a preset change is longer than {LONGEST_FRAME_MS} ms "
           f"(the longest: {longest:.1f} ms, {request} to {preset}; {len(changes)} changes)")
@@ -315,17 +314,6 @@ def switch_visualisation(kodi, addon_id):
     kodi.rpc.call("GUI.ActivateWindow", window="home")
     wait_until("the home screen", lambda: kodi.window() == 10000, 10)
     kodi.show_visualisation()
-
-
-def spectrum_median_frame(kodi):
-    """Debian's Spectrum drawn in the same Kodi for a few seconds; back to ours after."""
-    switch_visualisation(kodi, SPECTRUM_ID)
-    time.sleep(2)
-    start = time.monotonic_ns() / 1e6
-    time.sleep(3)
-    frames = frame_times.frames_ending_within(frame_times.swap_times_ms(kodi.swap_times), start, start + 3000)
-    switch_visualisation(kodi, ADDON_ID)
-    return frame_times.median(frames)
 
 
 def open_preset_list(kodi):
@@ -393,8 +381,11 @@ def gui_checks(kodi, folder):
     our_fps = kodi.labels("System.FPS")["System.FPS"]
 
     switch_visualisation(kodi, SPECTRUM_ID)
+    start = time.monotonic_ns() / 1e6
     time.sleep(3)
     spectrum_fps = kodi.labels("System.FPS")["System.FPS"]
+    frames = frame_times.frames_ending_within(frame_times.swap_times_ms(kodi.swap_times), start + 1000, start + 3000)
+    print(f"Spectrum in the same run: median frame {frame_times.median(frames):.1f} ms", flush=True)
     theirs = os.path.join(folder, "osd-spectrum.png")
     osd_screenshot(kodi, theirs)
     print(f"Kodi's frame rate at {WIDTH}x{HEIGHT}: {our_fps} fps with Orvane Visuals, "
@@ -467,7 +458,7 @@ def check_everything(kodi, build, screenshot, plain):
           "Kodi's process has loaded the package's libraries checked above")
     time.sleep(3)
     drawing_checks(kodi, kodi.root, "glx")
-    frame_time_checks(kodi, shown_since, plain)
+    frame_time_checks(kodi, shown_since)
     pick = preset_checks(kodi)
     time.sleep(2)  # past the cross-fade
     shown = upright_checks(kodi, build, kodi.root, pick)

@@ -138,8 +138,10 @@ bool OrvaneVisuals::attachToKodisGlContext()
 
 // The GL layer builds each pixel program variant (one per preset, one per cross-fade between two
 // scenes) on a thread of its own, so that Kodi's render thread never waits for one; it is asked
-// for all of them here, ahead of the frames that will need them: the active preset first, then the
-// presets and cross-fades nearest it, which the next and previous preset calls reach first.
+// here, ahead of the frames that will need them, for the active preset and the changes one step
+// from it (next and previous, and back), about as many as the layer keeps. The rest are built when
+// first drawn: asked for all ahead, the builder took a share of the processor from Kodi's drawing
+// for minutes and built most of them only to drop them again.
 void OrvaneVisuals::prepareVariants()
 {
 #ifndef _WIN32
@@ -156,14 +158,20 @@ void OrvaneVisuals::prepareVariants()
     int previous;
     int rank;
   };
+  constexpr int oneStepAway = 2;
   std::vector<Wanted> wanted;
+  const auto want = [&](int current, int previous, int rank)
+  {
+    if (rank <= oneStepAway)
+      wanted.push_back({current, previous, rank});
+  };
   for (int current = 0; current < presets; ++current)
   {
-    wanted.push_back({current, current, 2 * distance(current)});
+    want(current, current, 2 * distance(current));
     // Only a change between two scenes cross-fades.
     for (int previous = 1; current != 0 && previous < presets; ++previous)
       if (previous != current)
-        wanted.push_back({current, previous, distance(current) + distance(previous) + 1});
+        want(current, previous, distance(current) + distance(previous) + 1);
   }
   std::stable_sort(wanted.begin(), wanted.end(), [](const Wanted& a, const Wanted& b) { return a.rank < b.rank; });
 

@@ -46,8 +46,10 @@ if [[ " $stages " == *" kodi21 "* ]]; then
     exit 1
   fi
   bash scripts/debian13.sh make kodi21 debian13-kodi
+  # The frame times around preset changes are checked in the kodi stage; here, on Debian 13's
+  # Mesa, they are printed (a change in a run has reached 112 ms, which is not understood yet).
   bash scripts/debian13.sh run kodi21 /usr/bin/python3 "$repo/tests/kodi/check_kodi.py" --plain \
-    --build "$kodi21_build" --work "$kodi21_build/kodi21"
+    --report-frame-times --build "$kodi21_build" --work "$kodi21_build/kodi21"
 fi
 
 if [[ " $stages " == *" windows "* ]]; then

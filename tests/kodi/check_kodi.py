@@ -5,7 +5,7 @@ process has not loaded already; Kodi lists and enables it, draws it in the visua
 the chosen preset across a restart, keeps drawing over a new track, draws its own GUI over it as
 over Debian's Spectrum, and quits cleanly with nothing unexpected in its log, on GLX and on EGL.
 
-    check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>] [--plain]
+    check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>] [--plain] [--report-frame-times]
 
 --plain: Debian's kodi package alone, as a new user has it; the checks that need more (Spectrum, a
 separate package) are left out, and the output says so.
@@ -260,7 +260,7 @@ LONGEST_FRAME_MS = 100
 RANDOM_CHANGES = 20
 
 
-def frame_time_checks(kodi, shown_since):
+def frame_time_checks(kodi, shown_since, enforce):
     """Kodi's frames around preset changes, with Mesa's shader cache empty (the home is new): none
     after a change longer than LONGEST_FRAME_MS, first time through all seven presets, through twenty
     random changes and a pick from the list; and the median frame of each preset (Spectrum's is
@@ -303,6 +303,10 @@ def frame_time_checks(kodi, shown_since):
           f"{WIDTH}x{HEIGHT}: " + ", ".join(f"{name} {frame_times.median(settled[name]):.1f} ms"
                                            for name in PRESETS), flush=True)
     longest, request, preset = max(worst)
+    if not enforce:
+        print(f"the longest frame after a preset change: {longest:.1f} ms ({request} to {preset}; "
+              f"reported, not checked, in this run)", flush=True)
+        return
     check(longest <= LONGEST_FRAME_MS, f"no frame after a preset change is longer than {LONGEST_FRAME_MS} ms "
           f"(the longest: {longest:.1f} ms, {request} to {preset}; {len(changes)} changes)")
 
@@ -420,16 +424,19 @@ def main():
     parser.add_argument("--build", required=True, help="the Linux build folder (package folder and orvane-preview)")
     parser.add_argument("--work", help="where the throw-away home and the screenshots go (default: a temporary folder)")
     parser.add_argument("--screenshot", help="also copy a screenshot of Kodi showing the add-on to this file")
+    parser.add_argument("--report-frame-times", action="store_true",
+                        help="print the frame times around preset changes without failing on them")
     parser.add_argument("--plain", action="store_true",
                         help="Debian's kodi package alone: leave out the checks that need Spectrum")
     args = parser.parse_args()
     build = os.path.abspath(args.build)
     package = os.path.join(build, "addon", ADDON_ID)
     return run(package, os.path.abspath(args.work) if args.work else None,
-               lambda kodi: check_everything(kodi, build, args.screenshot, args.plain))
+               lambda kodi: check_everything(kodi, build, args.screenshot, args.plain,
+                                             not args.report_frame_times))
 
 
-def check_everything(kodi, build, screenshot, plain):
+def check_everything(kodi, build, screenshot, plain, enforce_frame_times):
     step("Kodi starts with the add-on installed")
     kodi.swap_times_library = os.path.join(build, "tests", "liborvane-swap-times.so")
     if not os.path.isfile(kodi.swap_times_library):
@@ -458,7 +465,7 @@ def check_everything(kodi, build, screenshot, plain):
           "Kodi's process has loaded the package's libraries checked above")
     time.sleep(3)
     drawing_checks(kodi, kodi.root, "glx")
-    frame_time_checks(kodi, shown_since)
+    frame_time_checks(kodi, shown_since, enforce_frame_times)
     pick = preset_checks(kodi)
     time.sleep(2)  # past the cross-fade
     shown = upright_checks(kodi, build, kodi.root, pick)

@@ -313,7 +313,24 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   // extension): the host's first draw compiles the variant instead.
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     glDrawArrays(GL_TRIANGLES, 0, 3);
-  glUseProgram(0);
+  // The host's objects are let go of again: bound here, they would be kept alive for this context
+  // after the host deletes them, and their storage lost with it when it is destroyed.
+  GlStateSnapshot released = state;
+  released.bindings.program = 0;
+  released.bindings.uniformBuffer = 0;
+  released.bindings.arrayBuffer = 0;
+  released.bindings.copyReadBuffer = 0;
+  released.bindings.copyWriteBuffer = 0;
+  released.bindings.renderbuffer = 0;
+  for (GlStateSnapshot::UniformBinding& block : released.uniformBlocks)
+    block = {};
+  for (GlStateSnapshot::TextureUnit& unit : released.units)
+  {
+    for (int& texture : unit.textures)
+      texture = 0;
+    unit.sampler = 0;
+  }
+  restoreGlState(released, warm.features);
   glFlush();
 }
 

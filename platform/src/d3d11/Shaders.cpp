@@ -23,12 +23,11 @@ GLuint compileGlShader(const ShaderCode& code)
   return 0;
 }
 
-GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
+namespace
 {
-  GLuint program = glCreateProgram();
-  glAttachShader(program, vertexShader);
-  glAttachShader(program, pixelShader);
-  glLinkProgram(program);
+// `program` once linked or loaded, pointed at its slots; 0, deleted, when it did not link.
+GLuint slottedIfLinked(GLuint program)
+{
   GLint linked = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &linked);
   if (!linked)
@@ -38,6 +37,16 @@ GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
   }
   assignProgramSlots(program);
   return program;
+}
+} // namespace
+
+GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
+{
+  GLuint program = glCreateProgram();
+  glAttachShader(program, vertexShader);
+  glAttachShader(program, pixelShader);
+  glLinkProgram(program);
+  return slottedIfLinked(program);
 }
 
 std::vector<unsigned char> glProgramBinaryOf(GLuint program, GLenum& format)
@@ -59,15 +68,7 @@ GLuint loadGlProgram(GLenum format, const std::vector<unsigned char>& binary)
 {
   GLuint program = glCreateProgram();
   glProgramBinary(program, format, binary.data(), static_cast<GLsizei>(binary.size()));
-  GLint linked = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &linked);
-  if (!linked)
-  {
-    glDeleteProgram(program);
-    return 0;
-  }
-  assignProgramSlots(program);
-  return program;
+  return slottedIfLinked(program);
 }
 
 VertexShader::VertexShader(Device& owner, GLuint glShader) : DeviceChild("ID3D11VertexShader", owner), shader(glShader)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -22,6 +23,17 @@ std::atomic<bool> paused{false};
 
 namespace
 {
+// A build's compiler work frees all it allocates, but the C library keeps the freed pages of each
+// thread's arena for reuse. Builders and the driver's threads come and go with each device (Kodi
+// makes the add-on anew at each track), so over many arenas those pages added up to some 80 MB
+// of Kodi's resident memory. Called on the builder's thread, never on the host's.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
 GLint attachmentParameter(GLenum point, GLenum name)
 {
   GLint value = 0;
@@ -189,6 +201,7 @@ void VariantBuilder::run()
   }
   glGenVertexArrays(1, &vertexArray);
 
+  bool builtSinceTrim = false;
   std::unique_lock<std::mutex> guard(lock);
   while (!stopping)
   {
@@ -198,6 +211,14 @@ void VariantBuilder::run()
     if (paused || (!warmWaiting && queue.empty()))
     {
       settled.notify_all();
+      if (builtSinceTrim)
+      {
+        builtSinceTrim = false;
+        guard.unlock();
+        giveBackFreedMemory();
+        guard.lock();
+        continue;
+      }
       wake.wait(guard);
       continue;
     }
@@ -230,6 +251,7 @@ void VariantBuilder::run()
     else
       unwarmed.push_back(current);
     current.reset();
+    builtSinceTrim = true;
     settled.notify_all();
   }
 
@@ -246,6 +268,7 @@ void VariantBuilder::run()
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &image);
   context->release();
+  giveBackFreedMemory();
 }
 
 void VariantBuilder::build(Build& build)

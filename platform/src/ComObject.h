@@ -14,7 +14,6 @@ void countObject(const char* interfaceName, int delta);
 bool shouldFail(const char* operation);
 void journal(const char* call);
 void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
-bool branchFoldingOn();
 bool variantsBuiltOffThread();
 bool variantsBuiltAhead();
 void countVariantBuilt();

@@ -27,8 +27,6 @@ std::atomic<bool> journalOn{false};
 std::vector<std::string> entries;
 // Read without the lock on every Unmap of a constant buffer.
 std::atomic<ConstantBufferHook> constantHook{nullptr};
-// Read without the lock at every draw of a shader with uniform branches.
-std::atomic<bool> folding{true};
 std::atomic<bool> offThread{true};
 std::atomic<bool> ahead{true};
 std::atomic<int> variantMisses{0};
@@ -209,16 +207,6 @@ void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth
 {
   if (const ConstantBufferHook hook = constantHook.load(std::memory_order_relaxed))
     hook(buffer, bytes, byteWidth);
-}
-
-void setBranchFolding(bool on)
-{
-  folding.store(on);
-}
-
-bool branchFoldingOn()
-{
-  return folding.load(std::memory_order_relaxed);
 }
 
 void setVariantsBuiltOffThread(bool on)

@@ -1,5 +1,8 @@
 // Test support that the real platform lacks: a census of live objects, fault injection, a
 // journal of device-context calls and comparisons of bound state. Never used by the add-on itself.
+// Only the layer's test build (CMake target d3dgl_testing, a library of the same name as the
+// package's, which the host, tests, tools and benchmarks link) has it; the package's library has
+// neither these functions nor the hooks behind them.
 #pragma once
 
 #include <array>

@@ -5,21 +5,10 @@
 
 #include <windows.h>
 
-struct ID3D11Buffer;
+#include "TestHooks.h"
 
 namespace d3dgl
 {
-
-void countObject(const char* interfaceName, int delta);
-bool shouldFail(const char* operation);
-void journal(const char* call);
-void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
-bool branchFoldingOn();
-bool variantsBuiltOffThread();
-bool variantsBuiltAhead();
-void countVariantBuilt();
-void countVariantMiss();
-bool headlessDevicesUseOpenGLES();
 
 // Implements IUnknown for a class with one interface chain. `Interface` is the most derived
 // interface; QueryInterface answers the IIDs given to the constructor.

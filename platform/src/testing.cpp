@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "compiler/FoldableShader.h"
 #include "d3d11/Device.h"
 #include "d3d11/DeviceContext.h"
@@ -27,13 +27,14 @@ std::atomic<bool> journalOn{false};
 std::vector<std::string> entries;
 // Read without the lock on every Unmap of a constant buffer.
 std::atomic<ConstantBufferHook> constantHook{nullptr};
-// Read without the lock at every draw of a shader with uniform branches.
-std::atomic<bool> folding{true};
 std::atomic<bool> offThread{true};
 std::atomic<bool> ahead{true};
+std::atomic<bool> buildersPaused{false};
 std::atomic<int> variantMisses{0};
 std::atomic<int> variantsBuilt{0};
 std::atomic<bool> headlessOpenGLES{false};
+std::atomic<int> comStarts{0};
+std::atomic<int> comEnds{0};
 
 template <class T, std::size_t N>
 std::array<T*, N> identities(const std::array<ComRef<T>, N>& slots)
@@ -59,7 +60,7 @@ void compareSlots(std::string& text, const std::array<T, N>& got, const std::arr
 }
 } // namespace
 
-void countObject(const char* interfaceName, int delta)
+void hooks::countObject(const char* interfaceName, int delta)
 {
   std::lock_guard<std::mutex> guard(lock);
   int& count = live[interfaceName];
@@ -104,7 +105,7 @@ void clearFaults()
   faultsArmed = false;
 }
 
-bool shouldFail(const char* operation)
+bool hooks::shouldFail(const char* operation)
 {
   if (!faultsArmed.load(std::memory_order_relaxed))
     return false;
@@ -133,7 +134,7 @@ std::vector<std::string> stopJournal()
   return std::move(entries);
 }
 
-void journal(const char* call)
+void hooks::journal(const char* call)
 {
   if (!journalOn.load(std::memory_order_relaxed))
     return;
@@ -200,25 +201,40 @@ std::string differences(const ContextState& got, const ContextState& want)
   return text;
 }
 
+std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
+{
+  std::string text;
+  auto compare = [&text](const auto& gotGroup, const auto& wantGroup, const char* name)
+  {
+    if (!sameBits(gotGroup, wantGroup))
+      text += std::string(name) + " ";
+  };
+  compare(got.bindings, want.bindings, "bindings");
+  compare(got.uniformBlocks, want.uniformBlocks, "uniform-buffers");
+  compare(got.units, want.units, "texture-units");
+  compare(got.viewport, want.viewport, "viewport");
+  compare(got.rasterizer, want.rasterizer, "rasterizer");
+  compare(got.multisample, want.multisample, "multisample");
+  compare(got.output, want.output, "blend-and-output");
+  compare(got.depth, want.depth, "depth");
+  compare(got.stencil, want.stencil, "stencil");
+  compare(got.compatibility, want.compatibility, "compatibility");
+  compare(got.pack, want.pack, "pack");
+  compare(got.unpack, want.unpack, "unpack");
+  if (!text.empty())
+    text.pop_back();
+  return text;
+}
+
 void setConstantBufferHook(ConstantBufferHook hook)
 {
   constantHook.store(hook);
 }
 
-void reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth)
+void hooks::reportConstants(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth)
 {
   if (const ConstantBufferHook hook = constantHook.load(std::memory_order_relaxed))
     hook(buffer, bytes, byteWidth);
-}
-
-void setBranchFolding(bool on)
-{
-  folding.store(on);
-}
-
-bool branchFoldingOn()
-{
-  return folding.load(std::memory_order_relaxed);
 }
 
 void setVariantsBuiltOffThread(bool on)
@@ -226,7 +242,7 @@ void setVariantsBuiltOffThread(bool on)
   offThread.store(on);
 }
 
-bool variantsBuiltOffThread()
+bool hooks::variantsBuiltOffThread()
 {
   return offThread.load(std::memory_order_relaxed);
 }
@@ -236,7 +252,7 @@ void setVariantsBuiltAhead(bool on)
   ahead.store(on);
 }
 
-bool variantsBuiltAhead()
+bool hooks::variantsBuiltAhead()
 {
   return ahead.load(std::memory_order_relaxed);
 }
@@ -253,7 +269,13 @@ void waitForPreparedProgramVariants()
 
 void pauseProgramVariantBuilders(bool paused)
 {
-  VariantBuilder::pauseAll(paused);
+  buildersPaused = paused;
+  VariantBuilder::wakeAll();
+}
+
+bool hooks::variantBuildersPaused()
+{
+  return buildersPaused.load();
 }
 
 int programVariantMisses()
@@ -261,7 +283,7 @@ int programVariantMisses()
   return variantMisses.load();
 }
 
-void countVariantMiss()
+void hooks::countVariantMiss()
 {
   ++variantMisses;
 }
@@ -271,7 +293,7 @@ int programVariantsBuilt()
   return variantsBuilt.load();
 }
 
-void countVariantBuilt()
+void hooks::countVariantBuilt()
 {
   ++variantsBuilt;
 }
@@ -291,9 +313,27 @@ void useOpenGLESForHeadlessDevices(bool on)
   headlessOpenGLES.store(on);
 }
 
-bool headlessDevicesUseOpenGLES()
+bool hooks::headlessDevicesUseOpenGLES()
 {
   return headlessOpenGLES.load(std::memory_order_relaxed);
+}
+
+void hooks::countComStart()
+{
+  ++comStarts;
+}
+
+void hooks::countComEnd()
+{
+  ++comEnds;
+}
+
+ComCounts comCounts()
+{
+  ComCounts counts;
+  counts.initializeSucceeded = comStarts.load();
+  counts.uninitialize = comEnds.load();
+  return counts;
 }
 
 void finishGpuWork(ID3D11DeviceContext* context)

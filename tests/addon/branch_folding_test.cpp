@@ -1,5 +1,6 @@
 // Every preset and a cross-fade, drawn by the add-on through the host with the Direct3D layer's
-// branch folding on and off: the same constants must give the same pixels.
+// branch folding on and off (its setting ORVANE_BRANCH_FOLDING as the host's device is made): the
+// same constants must give the same pixels.
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "Harness.h"
 #include "support/SceneUploads.h"
+#include "support/ScopedEnvironment.h"
 
 namespace
 {
@@ -46,7 +48,7 @@ Frame step(Harness& harness, const SceneUploads& uploads, int block)
 // when it is not negative.
 std::vector<Frame> run(int preset, int next, bool folding)
 {
-  d3dgl::setBranchFolding(folding);
+  const support::ScopedEnvironment setting("ORVANE_BRANCH_FOLDING", folding ? nullptr : "0");
   SceneUploads uploads;
   std::vector<Frame> frames;
   {
@@ -62,7 +64,6 @@ std::vector<Frame> run(int preset, int next, bool folding)
     }
     harness.host.stop();
   }
-  d3dgl::setBranchFolding(true);
   return frames;
 }
 

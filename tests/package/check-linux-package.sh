@@ -4,7 +4,8 @@
 # that library exports exactly the kit's three entry points; every library in the folder finds the
 # others through $ORIGIN alone and needs nothing else but libraries Kodi's own process has loaded
 # (no GL library at all: the layer takes GL, EGL and GLX from the process at run time); the
-# Direct3D layer stays loaded once loaded (Kodi unloads the add-on whenever its window closes).
+# Direct3D layer stays loaded once loaded (Kodi unloads the add-on whenever its window closes) and
+# carries nothing for tests (that is the layer's test build, which the host and the tests link).
 set -euo pipefail
 
 folder=${1:?usage: check-linux-package.sh <package folder>}
@@ -45,6 +46,22 @@ layer=$folder/liborvane-direct3d11-on-opengl.so
 [ -f "$layer" ] || fail "the folder holds no liborvane-direct3d11-on-opengl.so"
 [ -f "$layer" ] && ! readelf -d "$layer" | grep -q 'Flags:.*NODELETE' &&
   fail "liborvane-direct3d11-on-opengl.so is not marked to stay loaded (-z nodelete)"
+
+# Of the layer's own C++ functions, only those of d3dgl/attach.h and d3dgl/gl_state.h, which Kodi's
+# process (the add-on) or a host calls, are exported: none of the test support of d3dgl/testing.h.
+# And none of the hooks through which the test build's code reports to that support (the census,
+# faults, the call journal ...), all in d3dgl::hooks; the build's package folder keeps the symbol
+# table that shows them.
+if [ -f "$layer" ]; then
+  host_api='^d3dgl::(attachToCurrentGlContext|prepareProgramVariants|GlStateSnapshot::(save|restore))\('
+  test_api=$(nm -DC --defined-only "$layer" | cut -d' ' -f3- | grep '^d3dgl::' | grep -vE "$host_api" || true)
+  if [ -n "$test_api" ]; then
+    fail "liborvane-direct3d11-on-opengl.so exports test support:"
+    sed 's/^/  /' <<<"$test_api" >&2
+  fi
+  hooks=$(nm -C "$layer" 2>/dev/null | grep -c ' d3dgl::hooks::' || true)
+  [ "$hooks" -eq 0 ] || fail "liborvane-direct3d11-on-opengl.so carries $hooks hooks of the test build (d3dgl::hooks)"
+fi
 
 [ $status -eq 0 ] && echo "package check passed: $folder"
 exit $status

@@ -1,12 +1,15 @@
 // Pixel programs tailored at each draw to the outcomes of their uniform branches: the same
-// pixels as the shader as compiled, one variant per set of outcomes, and a variant that cannot
-// be built leaves the shader as compiled drawing.
+// pixels as the shader as compiled, one variant per set of outcomes, a variant that cannot be
+// built leaves the shader as compiled drawing, and the layer's setting ORVANE_BRANCH_FOLDING
+// turns the tailoring off for the devices made while it says so.
 #include <d3d11.h>
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,6 +18,7 @@
 #include "d3dgl/testing.h"
 #include "orvane/ComRef.h"
 #include "support/Programs.h"
+#include "support/ScopedEnvironment.h"
 
 namespace
 {
@@ -71,10 +75,11 @@ struct Rgba
   int r, g, b, a;
 };
 
-class UniformBranches : public ::testing::Test
+// A device of its own (made with the layer's settings as they are then) drawing the branching
+// program over all of its target, with the program's constants in a buffer that each draw maps.
+struct BranchingQuad
 {
-protected:
-  void SetUp() override
+  BranchingQuad()
   {
     target.bind();
     const float quad[] = {-1, 1, 1, 1, -1, -1, -1, -1, 1, 1, 1, -1};
@@ -93,14 +98,6 @@ protected:
     ID3D11Buffer* constantBuffers[] = {constants.get()};
     context->PSSetConstantBuffers(0, 1, constantBuffers);
     useProgram(branchingProgram);
-  }
-
-  void TearDown() override
-  {
-    d3dgl::setBranchFolding(true);
-    d3dgl::clearFaults();
-    if (context)
-      context->ClearState();
   }
 
   template <class T, class Create>
@@ -148,6 +145,17 @@ protected:
   support::Program program;
 };
 
+class UniformBranches : public ::testing::Test, protected BranchingQuad
+{
+protected:
+  void TearDown() override
+  {
+    d3dgl::clearFaults();
+    if (context)
+      context->ClearState();
+  }
+};
+
 void expectPixel(const std::vector<std::uint8_t>& pixels, UINT x, Rgba expected, const std::string& where)
 {
   const std::uint8_t* p = &pixels[(side / 2 * side + x) * 4];
@@ -174,6 +182,8 @@ TEST_F(UniformBranches, EveryOutcomeDrawsWhatTheShaderAsCompiledDraws)
     {"fallThroughAndDefault", 7, 5, 0.0f, {0, 0, 255, 255}, {0, 0, 255, 255}},
     {"uniformAndVaryingJoined", 1, 3, 1.0f, {255, 255, 255, 191}, {255, 0, 0, 191}},
   };
+  const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
+  BranchingQuad asCompiled;
   for (const Case& c : cases)
   {
     const Settings chosen = settings(1.0f, c.flag, c.mode, c.choice);
@@ -183,9 +193,33 @@ TEST_F(UniformBranches, EveryOutcomeDrawsWhatTheShaderAsCompiledDraws)
     expectPixel(folded, 8, c.left, std::string(c.name) + ", left");
     expectPixel(folded, 56, c.right, std::string(c.name) + ", right");
 
-    d3dgl::setBranchFolding(false);
-    EXPECT_EQ(draw(chosen), folded) << c.name;
-    d3dgl::setBranchFolding(true);
+    EXPECT_EQ(asCompiled.draw(chosen), folded) << c.name;
+    EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1) << c.name << ": no variant as compiled";
+  }
+}
+
+// Read by each device as it is made, and kept: "0" draws every program as compiled, any other
+// value, or none, tailors it.
+TEST(BranchFoldingSetting, EachDeviceKeepsWhatItReadAsItWasMade)
+{
+  struct Case
+  {
+    const char* value;
+    bool folds;
+  };
+  const Case cases[] = {{nullptr, true}, {"0", false}, {"1", true}, {"", true}};
+  const Settings chosen = BranchingQuad::settings(1.0f, 0.0f, 2, 3);
+  for (const Case& c : cases)
+  {
+    const std::string name = c.value ? '"' + std::string(c.value) + '"' : "unset";
+    std::optional<support::ScopedEnvironment> setting(std::in_place, "ORVANE_BRANCH_FOLDING", c.value);
+    BranchingQuad quad;
+    setting.reset();
+    const std::string otherwise = c.folds ? "0" : "1";
+    const support::ScopedEnvironment changedSince("ORVANE_BRANCH_FOLDING", otherwise.c_str());
+    const int builtBefore = d3dgl::programVariantsBuilt();
+    expectPixel(quad.draw(chosen), 40, {0, 255, 0, 191}, name);
+    EXPECT_EQ(d3dgl::programVariantsBuilt() - builtBefore, c.folds ? 1 : 0) << name;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "addon/Harness.h"
 #include "shaders/Scene.h"
 #include "support/SceneUploads.h"
+#include "support/ScopedEnvironment.h"
 
 namespace
 {
@@ -62,8 +63,7 @@ struct KodiSerialisation
 // still under the sanitizers) would crowd out the frames this test is about.
 struct ProgramsAsCompiled
 {
-  ProgramsAsCompiled() { d3dgl::setBranchFolding(false); }
-  ~ProgramsAsCompiled() { d3dgl::setBranchFolding(true); }
+  support::ScopedEnvironment folding{"ORVANE_BRANCH_FOLDING", "0"};
 };
 
 TEST(Concurrency, AudioRenderingAndPresetThreadsTogether)

@@ -1,5 +1,8 @@
 // Test support that the real platform lacks: a census of live objects, fault injection, a
 // journal of device-context calls and comparisons of bound state. Never used by the add-on itself.
+// Only the layer's test build (CMake target d3dgl_testing, a library of the same name as the
+// package's, which the host, tests, tools and benchmarks link) has it; the package's library has
+// neither these functions nor the hooks behind them.
 #pragma once
 
 #include <array>
@@ -73,9 +76,10 @@ D3DGL_API std::string differences(const GlStateSnapshot& got, const GlStateSnaps
 using ConstantBufferHook = void (*)(ID3D11Buffer* buffer, const void* bytes, unsigned byteWidth);
 D3DGL_API void setConstantBufferHook(ConstantBufferHook hook);
 
-// Pixel programs tailored to the outcomes of their uniform branches at each draw (on by
-// default); off, every draw uses the program as compiled. Variants built so far stay cached.
-D3DGL_API void setBranchFolding(bool on);
+// Branch folding (pixel programs tailored to the outcomes of their uniform branches at each draw)
+// is no switch of the test support but the layer's setting ORVANE_BRANCH_FOLDING, which each device
+// reads from the environment as it is made: "0" turns it off for the devices made from then on.
+
 // Whether devices attached to a host's context build their pixel program variants on a thread of
 // their own (on by default) or, like headless devices, where they are drawn. Takes effect for
 // devices attached from now on.

@@ -1,11 +1,9 @@
 // CoInitializeEx / CoUninitialize with per-thread apartment bookkeeping.
 #include "Apartment.h"
 
-#include <atomic>
-
 #include <objbase.h>
 
-#include "d3dgl/testing.h"
+#include "TestHooks.h"
 
 namespace
 {
@@ -27,9 +25,6 @@ struct ThreadApartment
 
 thread_local ThreadApartment apartment;
 
-std::atomic<int> initializeSucceeded{0};
-std::atomic<int> uninitializeCalls{0};
-
 } // namespace
 
 namespace d3dgl
@@ -38,14 +33,6 @@ namespace d3dgl
 bool comStartedOnThisThread()
 {
   return apartment.starts > 0;
-}
-
-ComCounts comCounts()
-{
-  ComCounts counts;
-  counts.initializeSucceeded = initializeSucceeded.load();
-  counts.uninitialize = uninitializeCalls.load();
-  return counts;
 }
 
 } // namespace d3dgl
@@ -63,14 +50,14 @@ HRESULT CoInitializeEx(LPVOID reserved, DWORD coInit)
   const HRESULT result = apartment.starts == 0 ? S_OK : S_FALSE;
   apartment.kind = requested;
   ++apartment.starts;
-  ++initializeSucceeded;
+  d3dgl::countComStart();
   return result;
 }
 
 void CoUninitialize()
 {
   // Counted even when unbalanced: an end without a start is its caller's fault, and must show.
-  ++uninitializeCalls;
+  d3dgl::countComEnd();
   if (apartment.starts == 0)
     return;
   if (--apartment.starts == 0)

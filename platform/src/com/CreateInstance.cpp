@@ -3,7 +3,7 @@
 #include <wincodec.h>
 
 #include "Apartment.h"
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "wic/ImagingFactory.h"
 
 namespace

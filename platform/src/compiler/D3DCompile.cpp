@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "compiler/Blob.h"
 #include "compiler/HlslToSpirv.h"
 #include "compiler/ShaderCode.h"

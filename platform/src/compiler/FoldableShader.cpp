@@ -1,6 +1,6 @@
 #include "compiler/FoldableShader.h"
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "compiler/BranchFolding.h"
 
 namespace d3dgl

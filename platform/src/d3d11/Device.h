@@ -15,6 +15,7 @@
 #include "d3d11/AttachedContext.h"
 #include "d3d11/EglContext.h"
 #include "d3d11/Gl.h"
+#include "d3d11/Settings.h"
 #include "d3d11/VariantBuilder.h"
 
 namespace d3dgl
@@ -90,6 +91,8 @@ public:
   // The thread that builds this device's pixel program variants, for a device attached to a host's
   // context; null on a headless device, or when it could not be started or lost its context.
   VariantBuilder* variantBuilder() const { return builder && !builder->broken() ? builder.get() : nullptr; }
+  // Whether pixel programs are tailored to their constants at each draw (ORVANE_BRANCH_FOLDING).
+  bool branchFolding() const { return folding; }
   void forgetShader(GLuint shader);
   // Bound when no input layout is: GL core needs a vertex array for every draw.
   GLuint emptyVertexArray() const { return vertexArray; }
@@ -106,6 +109,7 @@ private:
   std::atomic<ULONG> sharedRefs{1};
   std::atomic<ULONG> children{0};
   const D3D_FEATURE_LEVEL featureLevel;
+  const bool folding = branchFoldingFromEnvironment();
   EglContext egl;
   std::optional<AttachedContext> host;
   std::unique_ptr<DeviceContext> context;

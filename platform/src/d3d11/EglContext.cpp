@@ -3,7 +3,7 @@
 #include <mutex>
 #include <set>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "d3d11/Gl.h"
 #include "d3d11/GlConventions.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "d3d11/GlFeatures.h"
 
 namespace d3dgl

@@ -1,5 +1,4 @@
 #include "d3dgl/gl_state.h"
-#include "d3dgl/testing.h"
 
 #include <cstdint>
 #include <cstring>
@@ -137,13 +136,6 @@ void updateStencilFace(GLenum face, const GlStateSnapshot::StencilFace& want, co
                         static_cast<GLenum>(want.depthPass));
   if (want.writeMask != now.writeMask)
     glStencilMaskSeparate(face, static_cast<GLuint>(want.writeMask));
-}
-
-template <class Group>
-void compare(std::string& text, const Group& got, const Group& want, const char* name)
-{
-  if (!same(got, want))
-    text += text.empty() ? name : std::string(" ") + name;
 }
 } // namespace
 
@@ -449,25 +441,6 @@ void GlStateSnapshot::restore() const
   const GlFeatures features = currentGlFeatures();
   if (features.major)
     restoreGlState(*this, features);
-}
-
-// Declared in d3dgl/testing.h.
-std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
-{
-  std::string text;
-  compare(text, got.bindings, want.bindings, "bindings");
-  compare(text, got.uniformBlocks, want.uniformBlocks, "uniform-buffers");
-  compare(text, got.units, want.units, "texture-units");
-  compare(text, got.viewport, want.viewport, "viewport");
-  compare(text, got.rasterizer, want.rasterizer, "rasterizer");
-  compare(text, got.multisample, want.multisample, "multisample");
-  compare(text, got.output, want.output, "blend-and-output");
-  compare(text, got.depth, want.depth, "depth");
-  compare(text, got.stencil, want.stencil, "stencil");
-  compare(text, got.compatibility, want.compatibility, "compatibility");
-  compare(text, got.pack, want.pack, "pack");
-  compare(text, got.unpack, want.unpack, "unpack");
-  return text;
 }
 
 } // namespace d3dgl

@@ -45,7 +45,7 @@ bool ProgramVariants::outcomesOf(const ConstantBytes* buffers, std::size_t count
 
 ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& constants, GLuint vertexShader)
 {
-  if (!branchFoldingOn())
+  if (!device.branchFolding())
     return {};
   ConstantBytes bytes[D3D11_COMMONSHADER_CONSTANT_BUFFER_API_SLOT_COUNT];
   for (std::size_t slot = 0; slot < constants.size(); ++slot)
@@ -95,7 +95,7 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
 void ProgramVariants::prepare(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
 {
   VariantBuilder* builder = device.variantBuilder();
-  if (!builder || !branchFoldingOn() || !variantsBuiltAhead())
+  if (!builder || !device.branchFolding() || !variantsBuiltAhead())
     return;
   // The first asked for counts as the most recently used, so that the kept ones are the most wanted.
   uses += constants.size();

@@ -2,7 +2,7 @@
 
 #include <dlfcn.h>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 
 namespace d3dgl
 {

@@ -1,6 +1,6 @@
 #include "d3d11/SharedContext.h"
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "d3d11/Egl.h"
 
 namespace d3dgl

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "ComObject.h"
+#include "TestHooks.h"
 #include "d3d11/GlStateAccess.h"
 #include "d3d11/Shaders.h"
 
@@ -18,7 +18,6 @@ namespace
 {
 std::mutex registryLock;
 std::set<VariantBuilder*> builders;
-std::atomic<bool> paused{false};
 } // namespace
 
 namespace
@@ -92,10 +91,9 @@ void VariantBuilder::waitForAll(bool ahead)
     builder->waitForBuilds(ahead);
 }
 
-void VariantBuilder::pauseAll(bool pause)
+void VariantBuilder::wakeAll()
 {
   std::vector<VariantBuilder*> all;
-  paused = pause;
   {
     const std::lock_guard<std::mutex> guard(registryLock);
     all.assign(builders.begin(), builders.end());
@@ -208,7 +206,7 @@ void VariantBuilder::run()
     // Builds made before any draw gave a state are warmed once one has come, after those a draw
     // waits for.
     const bool warmWaiting = warmState && !unwarmed.empty();
-    if (paused || (!warmWaiting && queue.empty()))
+    if (variantBuildersPaused() || (!warmWaiting && queue.empty()))
     {
       settled.notify_all();
       if (builtSinceTrim)

@@ -92,8 +92,8 @@ public:
   void waitForBuilds(bool ahead);
   // waitForBuilds for every builder in the process.
   static void waitForAll(bool ahead);
-  // While paused, no builder in the process starts another build (tests).
-  static void pauseAll(bool paused);
+  // Has every builder in the process look at its queue again (tests, once they end a pause).
+  static void wakeAll();
   // Whether the builder's thread lost its context; builds are then made where they are drawn.
   bool broken() const { return failed.load(); }
   // How many builds have been handed over so far, so that a drawing thread can tell when to look.

@@ -52,7 +52,6 @@ void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UIN
   else
     glVertexAttribPointer(attribute.location, format.components, format.type, format.normalized ? GL_TRUE : GL_FALSE,
                           stride, at);
-  glVertexAttribDivisor(attribute.location, attribute.divisor);
 }
 } // namespace
 
@@ -79,7 +78,7 @@ bool DeviceContext::prepareDraw()
 
   RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState), !target.bottomUp, features);
   BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data(), features);
-  DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState), state.stencilReference);
+  DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState));
 
   if (auto* layout = implementationOf<InputLayout>(state.inputLayout))
   {
@@ -116,11 +115,9 @@ bool DeviceContext::prepareDraw()
     auto* sampler = texture.samplerSlot < state.psSamplers.size()
                       ? implementationOf<SamplerState>(state.psSamplers[texture.samplerSlot])
                       : nullptr;
-    const Texture2D* viewed = view ? &view->viewed() : nullptr;
-    const bool singleLevel = !viewed || viewed->levelCount() == 1;
     glActiveTexture(GL_TEXTURE0 + texture.unit);
-    glBindTexture(GL_TEXTURE_2D, viewed ? viewed->glName() : 0);
-    glBindSampler(texture.unit, sampler ? sampler->glSampler(singleLevel) : device.defaultSampler(singleLevel));
+    glBindTexture(GL_TEXTURE_2D, view ? view->viewed().glName() : 0);
+    glBindSampler(texture.unit, sampler ? sampler->glSampler() : device.defaultSampler());
   }
   // The state is set as for the draw itself, so the builder warms its variant in it.
   if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)

@@ -113,7 +113,6 @@ enum class GlNeed
   X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding, everywhere)                                                   \
   X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, everywhere)                                                                   \
   X(PFNGLUSEPROGRAMPROC, glUseProgram, everywhere)                                                                     \
-  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor, everywhere)                                                   \
   X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer, everywhere)                                                 \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, everywhere)                                                   \
   X(PFNGLVIEWPORTPROC, glViewport, everywhere)                                                                         \

@@ -1,5 +1,6 @@
 // The context calls that reach the GPU: drawing with the bound state, clears, copies and Map.
 #include <cstdint>
+#include <tuple>
 
 #include "d3d11/Buffer.h"
 #include "d3d11/Device.h"
@@ -68,7 +69,8 @@ bool DeviceContext::prepareDraw()
   const PixelShader::Linked linked = pixelShader->linkedWith(vertexShader->glShader(), state.psConstantBuffers);
   if (!linked.program && !linked.stateWanted)
     return false;
-  // A host's state is saved on only so many texture units.
+  // A host's state is saved on only so many texture units: one for each sampler slot.
+  static_assert(GlStateSnapshot::textureUnits == D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT);
   if (device.hostContext() && linked.textures->size() > GlStateSnapshot::textureUnits)
     return false;
 
@@ -101,7 +103,8 @@ bool DeviceContext::prepareDraw()
   else
     glBindVertexArray(device.emptyVertexArray());
 
-  // Pixel-stage constant buffer slot i is uniform block binding i.
+  // Pixel-stage constant buffer slot i is uniform block binding i, each saved in a host's state.
+  static_assert(std::tuple_size_v<decltype(state.psConstantBuffers)> == GlStateSnapshot::uniformBindings);
   for (GLuint slot = 0; slot < state.psConstantBuffers.size(); ++slot)
   {
     auto* buffer = implementationOf<Buffer>(state.psConstantBuffers[slot]);
@@ -199,10 +202,8 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
     return;
   device.makeCurrent();
   const HostStateScope hostState(device);
-  // A clear ignores the write mask and the scissor in Direct3D.
-  const GlFeatures& features = device.glFeatures();
-  slotZero::setColorMask(features, true, true, true, true);
-  slotZero::setScissorTest(features, false);
+  // A clear ignores the write mask in Direct3D (and the scissor, which is off for all the layer does).
+  slotZero::setColorMask(device.glFeatures(), true, true, true, true);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer());
   glClearBufferfv(GL_COLOR, 0, ColorRGBA);
 }

@@ -218,7 +218,7 @@ void BlendState::apply(const BlendState* state, const FLOAT factor[4], const GlF
   target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
   if (state)
     target = state->desc.RenderTarget[0];
-  slotZero::setBlend(features, target.BlendEnable);
+  slotZero::setEnabled(features, GL_BLEND, target.BlendEnable);
   if (target.BlendEnable)
   {
     slotZero::setBlendFunctions(features, glBlend(target.SrcBlend), glBlend(target.DestBlend),
@@ -265,8 +265,6 @@ void RasterizerState::apply(const RasterizerState* state, bool mirrored, const G
   if (state)
     desc = state->desc;
 
-  if (!features.es)
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
   if (desc.CullMode == D3D11_CULL_NONE)
     glDisable(GL_CULL_FACE);
   else
@@ -283,9 +281,6 @@ void RasterizerState::apply(const RasterizerState* state, bool mirrored, const G
     else
       glEnable(GL_DEPTH_CLAMP);
   }
-  glDisable(GL_POLYGON_OFFSET_FILL);
-  // Scissor rectangles are never set here; with none set the whole target is drawn into.
-  slotZero::setScissorTest(features, false);
 }
 
 HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc, const GlFeatures&)
@@ -325,7 +320,6 @@ void DepthStencilState::apply(const DepthStencilState* state)
   else
     glDisable(GL_DEPTH_TEST);
   glDepthMask(desc.DepthEnable && desc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL);
-  glDisable(GL_STENCIL_TEST);
 }
 
 } // namespace d3dgl

@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "d3d11/Device.h"
-#include "d3d11/GlSlotZero.h"
 #include "d3d11/HostStateScope.h"
 #include "d3d11/Usage.h"
 
@@ -190,8 +189,7 @@ void Texture2D::blitFrom(const Texture2D& source)
   // A texture GL cannot render into cannot take a blit either; such a copy does nothing.
   if (!from.complete || !to.complete)
     return;
-  // A blit is cut by the scissor, as a copy in Direct3D is not.
-  slotZero::setScissorTest(device.glFeatures(), false);
+  // A blit would be cut by the scissor, as a copy in Direct3D is not: it is off for all the layer does.
   const auto width = static_cast<GLint>(desc.Width);
   const auto height = static_cast<GLint>(desc.Height);
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);

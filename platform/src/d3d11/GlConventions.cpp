@@ -16,6 +16,9 @@ void applyLayerConventions(const GlFeatures& features)
   // Uploads and read-backs go to and from client memory, never to a bound pixel buffer.
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  // Textures the layer makes, uploads to or asks about are bound on unit 0, one of those whose
+  // bindings the snapshot keeps; a host's active unit may be beyond them.
+  glActiveTexture(GL_TEXTURE0);
 }
 
 } // namespace d3dgl

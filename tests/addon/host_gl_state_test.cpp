@@ -1,9 +1,9 @@
 // Kodi's OpenGL state survives a frame exactly when the add-on draws through Kodi's own context,
 // as a property over random states of everything the layer saves (the rows of its settings table
-// and the bindings beside them): each of them read back with glGet is the same before and after
-// the frame, no GL error is left behind, and the frame's pixels are those it draws from a clean
-// state, in every preset, in a core and a compatibility profile and in OpenGL ES 3.0, 3.1 and 3.2
-// contexts, with and without the extensions beyond them.
+// and the bindings beside them): everything the context answers to glGet is the same before and
+// after the frame, no GL error is left behind, and the frame's pixels are those it draws from a
+// clean state, in every preset, in a core and a compatibility profile and in OpenGL ES 3.0, 3.1 and
+// 3.2 contexts, with and without the extensions beyond them.
 #include <chrono>
 #include <cstdint>
 #include <random>
@@ -15,6 +15,7 @@
 #include "KodiHost.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
+#include "support/AnsweredState.h"
 #include "support/HeldMesa.h"
 #include "support/KodiGl.h"
 
@@ -272,6 +273,9 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
                        32, 24, profile == kodigl::Profile::es ? 3 : 4);
   const KodisContext kodis{profile == kodigl::Profile::es, profile == kodigl::Profile::compatibility};
   const GlStateSnapshot clean = GlStateSnapshot::save();
+  const std::vector<answered::Query> queries = answered::findQueries();
+  const std::vector<GLenum> capabilities = answered::toggleableCapabilities(queries);
+  const std::vector<bool> cleanCapabilities = answered::enabled(capabilities);
   if (profile == kodigl::Profile::compatibility)
     cullByAlphaAndStipple();
   const KodisObjects objects(kodis);
@@ -299,6 +303,12 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     const bool restart = round % 250 == 0;
     if (restart)
       host.stop();
+    // Every capability the context has is switched at random first, whether the layer's table
+    // lists it or not; then the table's settings and the bindings take their random values.
+    std::vector<bool> randomCapabilities;
+    for (std::size_t i = 0; i < capabilities.size(); ++i)
+      randomCapabilities.push_back(random() % 2 != 0);
+    answered::enable(capabilities, randomCapabilities);
     const GlStateSnapshot state = randomState(random, objects, kodi.object, kodis, clean);
     state.restore();
     ASSERT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << ": the random state";
@@ -312,6 +322,7 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
       if (d3dgl::glSettings[row].values == d3dgl::GlValues::reference)
         applied.settings[row] = want.settings[row];
     ASSERT_EQ(d3dgl::differences(want, applied), "") << "round " << round << ": the random state";
+    const std::vector<std::int64_t> answers = answered::ask(queries);
     if (restart)
     {
       ASSERT_TRUE(host.start(2, 44100, 16)) << "round " << round;
@@ -319,10 +330,13 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     host.render();
     const std::string changed = d3dgl::differences(GlStateSnapshot::save(), want);
     const GLenum error = kodigl::takeError();
-    if (!changed.empty() || error != GL_NO_ERROR)
+    // Beyond what the layer saves: anything else the context answers that the frame changed.
+    const std::string answeredOtherwise = answered::differences(queries, answered::ask(queries), answers);
+    if (!changed.empty() || error != GL_NO_ERROR || !answeredOtherwise.empty())
     {
       ++failures;
-      ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error;
+      ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error << ", answered otherwise "
+                    << answeredOtherwise;
     }
     // Where the frame landed in Kodi's framebuffer, the same frame again from a clean state (the
     // pinned clock has not moved, so the scene is the same) must give the same pixels. Both are
@@ -334,6 +348,7 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
       host.render();
       if (!d3dgl::differences(GlStateSnapshot::save(), want).empty() && ++failures)
         ADD_FAILURE() << "round " << round << ": a frame with its variant ready changed Kodi's state";
+      answered::enable(capabilities, cleanCapabilities);
       clean.restore();
       const std::vector<std::uint8_t> drawn = areaPixels(kodi, properties);
       host.render();

@@ -116,8 +116,9 @@ struct GlSetting
   GlRead read;
   std::uint8_t components;
   GlCall call;
-  // Draw buffer 0 or viewport 0 of several: desktop OpenGL reads and writes it with its indexed
-  // calls, so that the host's others keep theirs; OpenGL ES 3.0 has one for all.
+  // Draw buffer 0 or viewport 0 of several: desktop OpenGL writes it with its indexed calls, so
+  // that the host's others keep theirs, and reads it so too (a viewport's real values with the
+  // plain query, which gives viewport 0's); OpenGL ES 3.0 has one for all.
   bool indexZero;
   std::uint8_t contexts; // GlContexts
   GlEsNeeds esNeeds;

@@ -212,15 +212,8 @@ std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want)
   compare(got.bindings, want.bindings, "bindings");
   compare(got.uniformBlocks, want.uniformBlocks, "uniform-buffers");
   compare(got.units, want.units, "texture-units");
-  compare(got.viewport, want.viewport, "viewport");
-  compare(got.rasterizer, want.rasterizer, "rasterizer");
-  compare(got.multisample, want.multisample, "multisample");
-  compare(got.output, want.output, "blend-and-output");
-  compare(got.depth, want.depth, "depth");
-  compare(got.stencil, want.stencil, "stencil");
-  compare(got.compatibility, want.compatibility, "compatibility");
-  compare(got.pack, want.pack, "pack");
-  compare(got.unpack, want.unpack, "unpack");
+  for (std::size_t row = 0; row < glSettingCount; ++row)
+    compare(got.settings[row], want.settings[row], glSettings[row].name);
   if (!text.empty())
     text.pop_back();
   return text;

@@ -450,4 +450,24 @@ TEST_F(Attached, DestroyedBetweenFramesLeavesNothing)
   EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Kodi's active texture unit may be one beyond those the layer binds for its draws and keeps: the
+// emblem's upload at Init and the frames leave the texture Kodi bound there.
+TEST_F(Attached, TheTextureOnKodisActiveUnitStays)
+{
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, 64, 48);
+  GLuint texture = 0;
+  glGenTextures(1, &texture);
+  glActiveTexture(GL_TEXTURE0 + d3dgl::GlStateSnapshot::textureUnits + 3);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  ASSERT_EQ(host.create(kodisProperties({8, 4, 48, 40})), ADDON_STATUS_OK);
+  ASSERT_TRUE(host.start(2, 44100, 16));
+  host.render();
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  EXPECT_EQ(static_cast<GLuint>(bound), texture);
+  host.stop();
+  glDeleteTextures(1, &texture);
+}
+
 } // namespace

@@ -1,14 +1,12 @@
 // Kodi's OpenGL state survives a frame exactly when the add-on draws through Kodi's own context,
-// as a property over random states of everything the layer saves: each field read back with glGet
-// is the same before and after the frame, no GL error is left behind, and the frame's pixels are
-// those it draws from a clean state, in every preset, in a core and a compatibility profile and in
-// OpenGL ES 3.0, 3.1 and 3.2 contexts, with and without the extensions beyond them.
+// as a property over random states of everything the layer saves (the rows of its settings table
+// and the bindings beside them): everything the context answers to glGet is the same before and
+// after the frame, no GL error is left behind, and the frame's pixels are those it draws from a
+// clean state, in every preset, in a core and a compatibility profile and in OpenGL ES 3.0, 3.1 and
+// 3.2 contexts, with and without the extensions beyond them.
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "KodiHost.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
+#include "support/AnsweredState.h"
 #include "support/HeldMesa.h"
 #include "support/KodiGl.h"
 
@@ -26,56 +25,11 @@ using d3dgl::GlStateSnapshot;
 
 constexpr int statesPerProfile = 2000;
 
-// What Kodi's context is and has, as this test reads it: which state a random state can set.
+// What kind of context Kodi's is.
 struct KodisContext
 {
   bool es = false;
   bool compatibility = false;
-  int esMinor = 0;
-  bool clipControl = true;
-  bool depthClamp = true;
-  bool clipDistances = true;
-  bool srgbWriteControl = true;
-
-  static KodisContext current(kodigl::Profile profile)
-  {
-    KodisContext context;
-    context.compatibility = profile == kodigl::Profile::compatibility;
-    context.es = profile == kodigl::Profile::es;
-    if (!context.es)
-      return context;
-    std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "OpenGL ES 3.%d", &context.esMinor);
-    std::set<std::string> extensions;
-    GLint count = 0;
-    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
-    for (GLint i = 0; i < count; ++i)
-      extensions.insert(reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i))));
-    context.clipControl = extensions.count("GL_EXT_clip_control") != 0;
-    context.depthClamp = extensions.count("GL_EXT_depth_clamp") != 0;
-    context.clipDistances = extensions.count("GL_EXT_clip_cull_distance") != 0;
-    context.srgbWriteControl = extensions.count("GL_EXT_sRGB_write_control") != 0;
-    return context;
-  }
-};
-
-// The texture targets in the snapshot's order, and whether OpenGL ES 3.0 has them.
-struct TextureTarget
-{
-  GLenum target;
-  bool es;
-};
-constexpr TextureTarget textureTargets[GlStateSnapshot::textureTargets] = {
-  {GL_TEXTURE_1D, false},
-  {GL_TEXTURE_1D_ARRAY, false},
-  {GL_TEXTURE_2D, true},
-  {GL_TEXTURE_2D_ARRAY, true},
-  {GL_TEXTURE_2D_MULTISAMPLE, false},
-  {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, false},
-  {GL_TEXTURE_3D, true},
-  {GL_TEXTURE_BUFFER, false},
-  {GL_TEXTURE_CUBE_MAP, true},
-  {GL_TEXTURE_CUBE_MAP_ARRAY, false},
-  {GL_TEXTURE_RECTANGLE, false},
 };
 
 // Objects of Kodi's own for every binding the snapshot holds, made as OpenGL ES can make them.
@@ -119,8 +73,8 @@ struct KodisObjects
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 4, 4);
     glGenTextures(GlStateSnapshot::textureTargets, textures);
     for (int i = 0; i < GlStateSnapshot::textureTargets; ++i)
-      if (!context.es || textureTargets[i].es)
-        glBindTexture(textureTargets[i].target, textures[i]);
+      if (!context.es || GlStateSnapshot::targets[i].es)
+        glBindTexture(GlStateSnapshot::targets[i].target, textures[i]);
     glGenSamplers(2, samplers);
     // A second complete framebuffer, and one that is not.
     glGenTextures(1, &otherColour);
@@ -162,43 +116,83 @@ struct KodisObjects
   GLint uniformAlignment = 256;
 };
 
-GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, GLuint kodisFramebuffer,
-                            const KodisContext& kodis)
+// A random value of the kind `setting` takes, as Kodi's context keeps it. Quarter steps keep every
+// real exact through the driver.
+d3dgl::GlSettingValue randomValue(std::mt19937& random, const d3dgl::GlSetting& setting, const KodisContext& kodis)
 {
-  const bool compatibility = kodis.compatibility;
+  auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
+  auto quarters = [&below](int low, int high) { return low + below(static_cast<unsigned>(4 * (high - low))) / 4.0f; };
+  auto anyChoice = [&] { return setting.choices.values[below(setting.choices.count)]; };
+  d3dgl::GlSettingValue value{};
+  int* integers = value.integers;
+  float* reals = value.reals;
+  const int components = setting.components;
+  switch (setting.values)
+  {
+  case d3dgl::GlValues::onOff:
+    for (int i = 0; i < components; ++i)
+      integers[i] = below(2);
+    break;
+  case d3dgl::GlValues::choice:
+    for (int i = 0; i < components; ++i)
+      integers[i] = anyChoice();
+    break;
+  case d3dgl::GlValues::faceChoice:
+    integers[0] = anyChoice();
+    integers[1] = kodis.compatibility ? anyChoice() : integers[0];
+    break;
+  case d3dgl::GlValues::bits: integers[0] = static_cast<int>(random()); break;
+  case d3dgl::GlValues::reference: integers[0] = below(256); break;
+  case d3dgl::GlValues::count: integers[0] = below(16); break;
+  case d3dgl::GlValues::fraction:
+    for (int i = 0; i < components; ++i)
+      reals[i] = std::uniform_real_distribution<float>(0.0f, 1.0f)(random);
+    break;
+  // A compatibility profile reads a blend colour back clamped to 0..1 while the framebuffer is
+  // fixed-point, and OpenGL ES clamps it as it is set, so only such colours survive there.
+  case d3dgl::GlValues::colour:
+    for (int i = 0; i < components; ++i)
+      reals[i] = kodis.compatibility || kodis.es ? quarters(0, 1) : quarters(-1, 2);
+    break;
+  case d3dgl::GlValues::rectangle:
+    if (setting.read == d3dgl::GlRead::reals)
+    {
+      // OpenGL ES has whole pixels only.
+      const auto position = [&](int low, int high)
+      { return kodis.es ? float(low + below(static_cast<unsigned>(high - low))) : quarters(low, high); };
+      reals[0] = position(-8, 24);
+      reals[1] = position(-8, 24);
+      reals[2] = position(1, 24);
+      reals[3] = position(1, 24);
+    }
+    else
+      for (int i = 0; i < components; ++i)
+        integers[i] = below(24);
+    break;
+  case d3dgl::GlValues::offset:
+    for (int i = 0; i < components; ++i)
+      reals[i] = quarters(-4, 4);
+    break;
+  }
+  return value;
+}
+
+// A random state of everything the layer saves, in what Kodi's context has (`has`, as a snapshot
+// of it shows): Kodi's own objects bound, or none, and a random value in every row of the layer's
+// settings table.
+GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, GLuint kodisFramebuffer,
+                            const KodisContext& kodis, const GlStateSnapshot& has)
+{
   const bool desktop = !kodis.es;
   auto below = [&random](unsigned n) { return static_cast<int>(random() % n); };
   auto coin = [&below] { return below(2); };
   auto either = [&coin](GLuint object) { return coin() ? static_cast<int>(object) : 0; };
-  auto oneOf = [&below](std::initializer_list<GLenum> values)
-  { return static_cast<int>(values.begin()[below(static_cast<unsigned>(values.size()))]); };
-  auto anyFloat = [&random](float low, float high) { return std::uniform_real_distribution<float>(low, high)(random); };
-  // Quarter steps keep every float exact through the driver.
-  auto quarters = [&below](int low, int high) { return low + below(static_cast<unsigned>(4 * (high - low))) / 4.0f; };
   const auto framebuffer = [&]
   {
     const GLuint framebuffers[] = {kodisFramebuffer, kodisFramebuffer, objects.otherFramebuffer,
                                    objects.incompleteFramebuffer, 0};
     return static_cast<int>(framebuffers[below(5)]);
   };
-  const std::initializer_list<GLenum> blendFactors = {GL_ZERO,
-                                                      GL_ONE,
-                                                      GL_SRC_COLOR,
-                                                      GL_ONE_MINUS_SRC_COLOR,
-                                                      GL_DST_COLOR,
-                                                      GL_SRC_ALPHA,
-                                                      GL_ONE_MINUS_SRC_ALPHA,
-                                                      GL_DST_ALPHA,
-                                                      GL_CONSTANT_COLOR,
-                                                      GL_ONE_MINUS_CONSTANT_ALPHA,
-                                                      GL_SRC_ALPHA_SATURATE};
-  const std::initializer_list<GLenum> equations = {GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT, GL_MIN,
-                                                   GL_MAX};
-  const std::initializer_list<GLenum> comparisons = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
-                                                     GL_GREATER, GL_NOTEQUAL, GL_GEQUAL, GL_ALWAYS};
-  const std::initializer_list<GLenum> stencilOps = {GL_KEEP,      GL_ZERO,      GL_REPLACE, GL_INCR,
-                                                    GL_INCR_WRAP, GL_DECR_WRAP, GL_DECR,    GL_INVERT};
-  const std::initializer_list<GLenum> polygonModes = {GL_FILL, GL_LINE, GL_POINT};
 
   GlStateSnapshot state{};
   GlStateSnapshot::Bindings& bound = state.bindings;
@@ -228,93 +222,14 @@ GlStateSnapshot randomState(std::mt19937& random, const KodisObjects& objects, G
   for (GlStateSnapshot::TextureUnit& unit : state.units)
   {
     for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
-      if (desktop || textureTargets[target].es)
+      if (desktop || GlStateSnapshot::targets[target].es)
         unit.textures[target] = below(4) == 0 ? static_cast<int>(objects.textures[target]) : 0;
     unit.sampler = either(objects.samplers[below(2)]);
   }
 
-  GlStateSnapshot::Viewport& viewport = state.viewport;
-  viewport.depthRange[0] = anyFloat(0.0f, 1.0f);
-  viewport.depthRange[1] = anyFloat(0.0f, 1.0f);
-  // OpenGL ES has whole pixels only.
-  const auto position = [&](int low, int high)
-  { return desktop ? quarters(low, high) : float(low + below(high - low)); };
-  viewport.box[0] = position(-8, 24);
-  viewport.box[1] = position(-8, 24);
-  viewport.box[2] = position(1, 24);
-  viewport.box[3] = position(1, 24);
-  if (kodis.clipControl)
-  {
-    viewport.clipOrigin = oneOf({GL_LOWER_LEFT, GL_UPPER_LEFT});
-    viewport.clipDepthMode = oneOf({GL_NEGATIVE_ONE_TO_ONE, GL_ZERO_TO_ONE});
-  }
-
-  GlStateSnapshot::Rasterizer& raster = state.rasterizer;
-  if (desktop)
-  {
-    raster.polygonMode[0] = oneOf(polygonModes);
-    raster.polygonMode[1] = compatibility ? oneOf(polygonModes) : raster.polygonMode[0];
-    raster.provokingVertex = oneOf({GL_FIRST_VERTEX_CONVENTION, GL_LAST_VERTEX_CONVENTION});
-    raster.primitiveRestart = coin();
-    raster.polygonSmooth = coin();
-  }
-  raster.cullFace = coin();
-  raster.cullFaceMode = oneOf({GL_FRONT, GL_BACK, GL_FRONT_AND_BACK});
-  raster.frontFace = oneOf({GL_CW, GL_CCW});
-  if (kodis.depthClamp)
-    raster.depthClamp = coin();
-  raster.polygonOffsetFill = coin();
-  raster.polygonOffsetFactor = quarters(-4, 4);
-  raster.polygonOffsetUnits = quarters(-4, 4);
-  raster.scissorTest = coin();
-  for (int& value : raster.scissorBox)
-    value = below(24);
-  raster.rasterizerDiscard = coin();
-  if (kodis.clipDistances)
-    for (int& distance : raster.clipDistance)
-      distance = below(4) == 0;
-  raster.primitiveRestartFixedIndex = coin();
-
-  state.multisample = {desktop && coin(), (desktop || kodis.esMinor >= 1) && coin(), coin(), coin(), desktop && coin()};
-
-  GlStateSnapshot::Output& output = state.output;
-  output.blend = coin();
-  output.blendSrcRgb = oneOf(blendFactors);
-  output.blendDstRgb = oneOf(blendFactors);
-  output.blendSrcAlpha = oneOf(blendFactors);
-  output.blendDstAlpha = oneOf(blendFactors);
-  output.blendEquationRgb = oneOf(equations);
-  output.blendEquationAlpha = oneOf(equations);
-  // A compatibility profile reads a blend colour back clamped to 0..1 while the framebuffer is
-  // fixed-point, and OpenGL ES clamps it as it is set, so only such colours survive there.
-  for (float& value : output.blendColor)
-    value = compatibility || kodis.es ? quarters(0, 1) : quarters(-1, 2);
-  for (int& mask : output.colorWriteMask)
-    mask = coin();
-  if (desktop)
-    output.colorLogicOp = coin();
-  if (kodis.srgbWriteControl)
-    output.framebufferSrgb = coin();
-  output.dither = coin();
-
-  state.depth = {coin(), coin(), oneOf(comparisons)};
-  state.stencil.test = coin();
-  for (GlStateSnapshot::StencilFace* face : {&state.stencil.front, &state.stencil.back})
-    *face = {oneOf(comparisons), below(256),        static_cast<int>(random()), oneOf(stencilOps),
-             oneOf(stencilOps),  oneOf(stencilOps), static_cast<int>(random())};
-
-  if (compatibility)
-    state.compatibility = {coin(), coin(), oneOf({GL_TRUE, GL_FALSE, GL_FIXED_ONLY})};
-
-  for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
-    *store = {oneOf({1, 2, 4, 8}), below(16), below(16), below(16), below(16), below(16), coin(), coin()};
-  // OpenGL ES has the image parameters for uploads only, and neither byte order parameter.
-  if (kodis.es)
-  {
-    state.pack.imageHeight = state.pack.skipImages = 0;
-    for (GlStateSnapshot::PixelStore* store : {&state.pack, &state.unpack})
-      store->swapBytes = store->lsbFirst = 0;
-  }
+  for (std::size_t row = 0; row < d3dgl::glSettingCount; ++row)
+    if (has.present[row])
+      state.settings[row] = randomValue(random, d3dgl::glSettings[row], kodis);
   return state;
 }
 
@@ -356,8 +271,11 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
   kodigl::Context kodi(profile,
                        profile == kodigl::Profile::es ? kodigl::Framebuffer::renderbuffer : kodigl::Framebuffer::object,
                        32, 24, profile == kodigl::Profile::es ? 3 : 4);
-  const KodisContext kodis = KodisContext::current(profile);
+  const KodisContext kodis{profile == kodigl::Profile::es, profile == kodigl::Profile::compatibility};
   const GlStateSnapshot clean = GlStateSnapshot::save();
+  const std::vector<answered::Query> queries = answered::findQueries();
+  const std::vector<GLenum> capabilities = answered::toggleableCapabilities(queries);
+  const std::vector<bool> cleanCapabilities = answered::enabled(capabilities);
   if (profile == kodigl::Profile::compatibility)
     cullByAlphaAndStipple();
   const KodisObjects objects(kodis);
@@ -385,17 +303,26 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     const bool restart = round % 250 == 0;
     if (restart)
       host.stop();
-    const GlStateSnapshot state = randomState(random, objects, kodi.object, kodis);
+    // Every capability the context has is switched at random first, whether the layer's table
+    // lists it or not; then the table's settings and the bindings take their random values.
+    std::vector<bool> randomCapabilities;
+    for (std::size_t i = 0; i < capabilities.size(); ++i)
+      randomCapabilities.push_back(random() % 2 != 0);
+    answered::enable(capabilities, randomCapabilities);
+    const GlStateSnapshot state = randomState(random, objects, kodi.object, kodis, clean);
     state.restore();
     ASSERT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR)) << "round " << round << ": the random state";
     const GlStateSnapshot want = GlStateSnapshot::save();
-    // Every field took its random value, so the frame meets each of them, not only the ones that
-    // restore() happens to write; a stencil reference reads back clamped to the stencil bits of
-    // the framebuffer bound, which Kodi's has none of.
+    // Every setting took its random value, so the frame meets each of them, not only the ones
+    // that restore() happens to write; a stencil reference reads back clamped to the stencil bits
+    // of the framebuffer bound, which Kodi's has none of.
     GlStateSnapshot applied = state;
-    applied.stencil.front.reference = want.stencil.front.reference;
-    applied.stencil.back.reference = want.stencil.back.reference;
+    applied.present = want.present;
+    for (std::size_t row = 0; row < d3dgl::glSettingCount; ++row)
+      if (d3dgl::glSettings[row].values == d3dgl::GlValues::reference)
+        applied.settings[row] = want.settings[row];
     ASSERT_EQ(d3dgl::differences(want, applied), "") << "round " << round << ": the random state";
+    const std::vector<std::int64_t> answers = answered::ask(queries);
     if (restart)
     {
       ASSERT_TRUE(host.start(2, 44100, 16)) << "round " << round;
@@ -403,10 +330,13 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     host.render();
     const std::string changed = d3dgl::differences(GlStateSnapshot::save(), want);
     const GLenum error = kodigl::takeError();
-    if (!changed.empty() || error != GL_NO_ERROR)
+    // Beyond what the layer saves: anything else the context answers that the frame changed.
+    const std::string answeredOtherwise = answered::differences(queries, answered::ask(queries), answers);
+    if (!changed.empty() || error != GL_NO_ERROR || !answeredOtherwise.empty())
     {
       ++failures;
-      ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error;
+      ADD_FAILURE() << "round " << round << ": changed " << changed << ", GL error " << error << ", answered otherwise "
+                    << answeredOtherwise;
     }
     // Where the frame landed in Kodi's framebuffer, the same frame again from a clean state (the
     // pinned clock has not moved, so the scene is the same) must give the same pixels. Both are
@@ -418,6 +348,7 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
       host.render();
       if (!d3dgl::differences(GlStateSnapshot::save(), want).empty() && ++failures)
         ADD_FAILURE() << "round " << round << ": a frame with its variant ready changed Kodi's state";
+      answered::enable(capabilities, cleanCapabilities);
       clean.restore();
       const std::vector<std::uint8_t> drawn = areaPixels(kodi, properties);
       host.render();

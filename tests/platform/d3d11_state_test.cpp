@@ -487,6 +487,144 @@ TEST_F(ContextState, MapRefusesWhatTheResourceDoesNotAllow)
   dynamic->Release();
 }
 
+// A Create call's result and what it made, held while the census is read.
+struct Made
+{
+  HRESULT result;
+  support::ComRef<IUnknown> object;
+};
+
+template <class Interface, class Create>
+Made made(Create create)
+{
+  Interface* object = nullptr;
+  const HRESULT result = create(&object);
+  Made held{result, support::ComRef<IUnknown>(object)};
+  if (object)
+    object->Release();
+  return held;
+}
+
+// What nothing on either platform draws with (wireframe, depth bias, stencil, a second source
+// colour in blending, per-instance vertex input, mip chains, maps that keep a dynamic buffer's
+// contents) is refused where it enters, with E_INVALIDARG as Direct3D answers an invalid call, and
+// nothing is made; the accepted description next to each is still made.
+TEST_F(ContextState, RefusesWhatNothingDrawsWithAndMakesNothing)
+{
+  ID3D11Buffer* vertices = makeBuffer(D3D11_BIND_VERTEX_BUFFER);
+  const auto rasterizer = [this](void (*change)(D3D11_RASTERIZER_DESC&))
+  {
+    D3D11_RASTERIZER_DESC desc{D3D11_FILL_SOLID, D3D11_CULL_NONE, FALSE, 0, 0.0f, 0.0f, TRUE, FALSE, FALSE, FALSE};
+    change(desc);
+    return made<ID3D11RasterizerState>([&](auto out) { return device->CreateRasterizerState(&desc, out); });
+  };
+  const auto depthStencil = [this](void (*change)(D3D11_DEPTH_STENCIL_DESC&))
+  {
+    D3D11_DEPTH_STENCIL_DESC desc{};
+    desc.DepthEnable = TRUE;
+    desc.DepthWriteMask = D3D11_DEPTH_WRITE_MASK_ALL;
+    desc.DepthFunc = D3D11_COMPARISON_GREATER;
+    change(desc);
+    return made<ID3D11DepthStencilState>([&](auto out) { return device->CreateDepthStencilState(&desc, out); });
+  };
+  const auto blend = [this](void (*change)(D3D11_RENDER_TARGET_BLEND_DESC&))
+  {
+    D3D11_BLEND_DESC desc{};
+    desc.RenderTarget[0] = {TRUE,
+                            D3D11_BLEND_SRC_ALPHA,
+                            D3D11_BLEND_INV_SRC_ALPHA,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_BLEND_ONE,
+                            D3D11_BLEND_INV_SRC_ALPHA,
+                            D3D11_BLEND_OP_ADD,
+                            D3D11_COLOR_WRITE_ENABLE_ALL};
+    change(desc.RenderTarget[0]);
+    return made<ID3D11BlendState>([&](auto out) { return device->CreateBlendState(&desc, out); });
+  };
+  const auto layout = [this](D3D11_INPUT_CLASSIFICATION colourClass, UINT stepRate)
+  {
+    const D3D11_INPUT_ELEMENT_DESC elements[] = {
+      {"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0},
+      {"COLOR", 0, DXGI_FORMAT_R32G32B32A32_FLOAT, 1, 0, colourClass, stepRate}};
+    return made<ID3D11InputLayout>(
+      [&](auto out)
+      { return device->CreateInputLayout(elements, 2, vsCode->GetBufferPointer(), vsCode->GetBufferSize(), out); });
+  };
+  const auto texture = [this](UINT levels)
+  {
+    const D3D11_TEXTURE2D_DESC desc{
+      4, 4, levels, 1, DXGI_FORMAT_R8G8B8A8_UNORM, {1, 0}, D3D11_USAGE_DEFAULT, D3D11_BIND_SHADER_RESOURCE, 0, 0};
+    return made<ID3D11Texture2D>([&](auto out) { return device->CreateTexture2D(&desc, nullptr, out); });
+  };
+  const auto map = [this, vertices](D3D11_MAP type)
+  {
+    D3D11_MAPPED_SUBRESOURCE mapped{};
+    const HRESULT result = context->Map(vertices, 0, type, 0, &mapped);
+    if (SUCCEEDED(result))
+      context->Unmap(vertices, 0);
+    return Made{result, {}};
+  };
+
+  struct Case
+  {
+    const char* what;
+    std::function<Made()> call;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+    {"solid fill", [&] { return rasterizer([](auto&) {}); }, S_OK},
+    {"wireframe fill", [&] { return rasterizer([](auto& d) { d.FillMode = D3D11_FILL_WIREFRAME; }); }, E_INVALIDARG},
+    {"depth bias", [&] { return rasterizer([](auto& d) { d.DepthBias = 1; }); }, E_INVALIDARG},
+    {"slope-scaled depth bias", [&] { return rasterizer([](auto& d) { d.SlopeScaledDepthBias = 0.5f; }); },
+     E_INVALIDARG},
+    {"depth bias clamp", [&] { return rasterizer([](auto& d) { d.DepthBiasClamp = 0.5f; }); }, E_INVALIDARG},
+    {"depth test", [&] { return depthStencil([](auto&) {}); }, S_OK},
+    {"stencil test", [&] { return depthStencil([](auto& d) { d.StencilEnable = TRUE; }); }, E_INVALIDARG},
+    {"blend factor",
+     [&]
+     {
+       return blend(
+         [](auto& t)
+         {
+           t.SrcBlend = D3D11_BLEND_BLEND_FACTOR;
+           t.DestBlend = D3D11_BLEND_INV_BLEND_FACTOR;
+         });
+     },
+     S_OK},
+    {"SRC1_COLOR", [&] { return blend([](auto& t) { t.SrcBlend = D3D11_BLEND_SRC1_COLOR; }); }, E_INVALIDARG},
+    {"INV_SRC1_COLOR", [&] { return blend([](auto& t) { t.DestBlend = D3D11_BLEND_INV_SRC1_COLOR; }); }, E_INVALIDARG},
+    {"SRC1_ALPHA", [&] { return blend([](auto& t) { t.SrcBlendAlpha = D3D11_BLEND_SRC1_ALPHA; }); }, E_INVALIDARG},
+    {"INV_SRC1_ALPHA", [&] { return blend([](auto& t) { t.DestBlendAlpha = D3D11_BLEND_INV_SRC1_ALPHA; }); },
+     E_INVALIDARG},
+    {"per-vertex input from a second slot", [&] { return layout(D3D11_INPUT_PER_VERTEX_DATA, 0); }, S_OK},
+    {"per-instance input", [&] { return layout(D3D11_INPUT_PER_INSTANCE_DATA, 1); }, E_INVALIDARG},
+    {"per-vertex input with an instance step rate", [&] { return layout(D3D11_INPUT_PER_VERTEX_DATA, 1); },
+     E_INVALIDARG},
+    {"one mip level", [&] { return texture(1); }, S_OK},
+    {"two mip levels", [&] { return texture(2); }, E_INVALIDARG},
+    {"a full mip chain", [&] { return texture(0); }, E_INVALIDARG},
+    {"discarding Map of a dynamic buffer", [&] { return map(D3D11_MAP_WRITE_DISCARD); }, S_OK},
+    {"no-overwrite Map of a dynamic buffer", [&] { return map(D3D11_MAP_WRITE_NO_OVERWRITE); }, E_INVALIDARG},
+  };
+  for (const Case& c : cases)
+  {
+    const int liveBefore = d3dgl::liveObjects();
+    const Made result = c.call();
+    EXPECT_EQ(result.result, c.expected) << c.what;
+    const int madeObjects = d3dgl::liveObjects() - liveBefore;
+    EXPECT_EQ(madeObjects, result.object ? 1 : 0) << c.what;
+    if (FAILED(c.expected))
+    {
+      EXPECT_FALSE(result.object) << c.what;
+    }
+  }
+  // A refused Map leaves the buffer unmapped.
+  D3D11_MAPPED_SUBRESOURCE mapped{};
+  EXPECT_EQ(context->Map(vertices, 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+  context->Unmap(vertices, 0);
+  vertices->Release();
+}
+
 TEST_F(ContextState, JournalRecordsContextCallsInOrder)
 {
   d3dgl::startJournal();

@@ -5,12 +5,18 @@
 // profile) or OpenGL ES 3.x. State that the context does not have (an OpenGL ES context has no
 // polygon mode, logic op, provoking vertex, 1D textures, ..., and the parts of later versions and
 // extensions only where it has them) is neither read nor written, and stays zero.
+//
+// The plain settings are the rows of the table in d3dgl/gl_settings.h. Kept apart from it, as they
+// do not fit a row: the objects bound to the context's binding points, and the bindings of each
+// texture unit and uniform buffer binding point the layer may use.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
 #include "d3dgl/export.h"
+#include "d3dgl/gl_settings.h"
 
 namespace d3dgl
 {
@@ -19,16 +25,34 @@ namespace d3dgl
 // front of 4-byte ones, so it has no padding and compares as bytes.
 struct GlStateSnapshot
 {
-  // The texture units, uniform buffer binding points and clip distances the layer may touch,
-  // each counted from 0: as many units as a pixel shader has samplers, one binding point per
-  // constant buffer slot of the pixel stage.
+  // The texture units and uniform buffer binding points the layer may touch, each counted from 0:
+  // as many units as a pixel shader has sampler slots, one binding point per constant buffer slot
+  // of the pixel stage (tied to the Direct3D counts where the layer binds them).
   static constexpr int textureUnits = 16;
   static constexpr int uniformBindings = 14;
-  static constexpr int clipDistances = 8;
-  // 1D, 1D array, 2D, 2D array, 2D multisample, 2D multisample array, 3D, buffer, cube map,
-  // cube map array, rectangle; OpenGL ES's are 2D, 2D array, 3D and cube map.
+  // The targets of each texture unit; OpenGL ES 3.0 has 2D, 2D array, 3D and cube map.
+  struct TextureTarget
+  {
+    GLenum target;
+    GLenum binding;
+    bool es; // OpenGL ES 3.0 has it
+  };
   static constexpr int textureTargets = 11;
+  static constexpr TextureTarget targets[textureTargets] = {
+    {GL_TEXTURE_1D, GL_TEXTURE_BINDING_1D, false},
+    {GL_TEXTURE_1D_ARRAY, GL_TEXTURE_BINDING_1D_ARRAY, false},
+    {GL_TEXTURE_2D, GL_TEXTURE_BINDING_2D, true},
+    {GL_TEXTURE_2D_ARRAY, GL_TEXTURE_BINDING_2D_ARRAY, true},
+    {GL_TEXTURE_2D_MULTISAMPLE, GL_TEXTURE_BINDING_2D_MULTISAMPLE, false},
+    {GL_TEXTURE_2D_MULTISAMPLE_ARRAY, GL_TEXTURE_BINDING_2D_MULTISAMPLE_ARRAY, false},
+    {GL_TEXTURE_3D, GL_TEXTURE_BINDING_3D, true},
+    {GL_TEXTURE_BUFFER, GL_TEXTURE_BINDING_BUFFER, false},
+    {GL_TEXTURE_CUBE_MAP, GL_TEXTURE_BINDING_CUBE_MAP, true},
+    {GL_TEXTURE_CUBE_MAP_ARRAY, GL_TEXTURE_BINDING_CUBE_MAP_ARRAY, false},
+    {GL_TEXTURE_RECTANGLE, GL_TEXTURE_BINDING_RECTANGLE, false},
+  };
   static constexpr int texture2dTarget = 2; // the index of the 2D target among them
+  static_assert(targets[texture2dTarget].target == GL_TEXTURE_2D);
 
   struct Bindings
   {
@@ -57,109 +81,13 @@ struct GlStateSnapshot
     int textures[textureTargets];
     int sampler;
   };
-  struct Viewport // index 0
-  {
-    float depthRange[2];
-    float box[4];
-    int clipOrigin;
-    int clipDepthMode;
-  };
-  struct Rasterizer
-  {
-    int polygonMode[2]; // front, back
-    int cullFace;
-    int cullFaceMode;
-    int frontFace;
-    int depthClamp;
-    int polygonOffsetFill;
-    float polygonOffsetFactor;
-    float polygonOffsetUnits;
-    int scissorTest;   // index 0
-    int scissorBox[4]; // index 0
-    int rasterizerDiscard;
-    int provokingVertex;
-    int clipDistance[clipDistances];
-    int primitiveRestart;
-    int primitiveRestartFixedIndex;
-    int polygonSmooth;
-  };
-  struct Multisample
-  {
-    int multisample;
-    int sampleMask;
-    int sampleCoverage;
-    int sampleAlphaToCoverage;
-    int sampleAlphaToOne;
-  };
-  struct Output // draw buffer 0
-  {
-    int blend;
-    int blendSrcRgb;
-    int blendDstRgb;
-    int blendSrcAlpha;
-    int blendDstAlpha;
-    int blendEquationRgb;
-    int blendEquationAlpha;
-    float blendColor[4];
-    int colorWriteMask[4];
-    int colorLogicOp;
-    int framebufferSrgb;
-    int dither;
-  };
-  struct Depth
-  {
-    int test;
-    int writeMask;
-    int func;
-  };
-  struct StencilFace
-  {
-    int func;
-    int reference;
-    int valueMask;
-    int fail;
-    int depthFail;
-    int depthPass;
-    int writeMask;
-  };
-  struct Stencil
-  {
-    int test;
-    StencilFace front;
-    StencilFace back;
-  };
-  // Per-fragment and rasterization state that only a compatibility profile has and that still
-  // acts on programmable draws; all zero in a core profile.
-  struct Compatibility
-  {
-    int alphaTest;
-    int polygonStipple;
-    int clampFragmentColor;
-  };
-  struct PixelStore
-  {
-    int alignment;
-    int rowLength;
-    int imageHeight;
-    int skipPixels;
-    int skipRows;
-    int skipImages;
-    int swapBytes;
-    int lsbFirst;
-  };
 
   Bindings bindings;
   UniformBinding uniformBlocks[uniformBindings];
   TextureUnit units[textureUnits];
-  Viewport viewport;
-  Rasterizer rasterizer;
-  Multisample multisample;
-  Output output;
-  Depth depth;
-  Stencil stencil;
-  Compatibility compatibility;
-  PixelStore pack;
-  PixelStore unpack;
+  // One value for each row of glSettings, in its order, and which of the rows the context has.
+  GlSettingValue settings[glSettingCount];
+  std::bitset<glSettingCount> present;
 
   // Both call GL through the layer's functions; until a device of the process has taken them,
   // they are taken here from the current context's loader. With nothing to take them from (no

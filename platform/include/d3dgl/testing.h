@@ -66,8 +66,8 @@ D3DGL_API ContextState boundState(ID3D11DeviceContext* context);
 // The slots in which two states differ ("vertex-buffer 3", "blend-factor", ...), space-separated;
 // empty when they are equal. Numbers compare by their bits.
 D3DGL_API std::string differences(const ContextState& got, const ContextState& want);
-// The groups in which two GL state snapshots differ ("viewport", "stencil", ...), space-separated;
-// empty when they are equal.
+// Where two GL state snapshots differ: groups of bindings ("texture-units", ...) and settings by
+// their names in the table ("GL_CULL_FACE", ...), space-separated; empty when they are equal.
 D3DGL_API std::string differences(const GlStateSnapshot& got, const GlStateSnapshot& want);
 
 // Shown every constant buffer as an Unmap leaves it: the buffer, the bytes written (read from the

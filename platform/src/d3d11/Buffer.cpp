@@ -95,11 +95,11 @@ HRESULT Buffer::map(D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
       return E_INVALIDARG;
     pointer = stagingBytes.data();
   }
-  else if (desc.Usage == D3D11_USAGE_DYNAMIC &&
-           (type == D3D11_MAP_WRITE_DISCARD || type == D3D11_MAP_WRITE_NO_OVERWRITE))
+  // A dynamic buffer is written whole each time: a Map that keeps its contents is refused.
+  else if (desc.Usage == D3D11_USAGE_DYNAMIC && type == D3D11_MAP_WRITE_DISCARD)
   {
     device.makeCurrent();
-    slotBytes = type == D3D11_MAP_WRITE_DISCARD ? ring->discard() : ring->map();
+    slotBytes = ring->discard();
     if (!slotBytes)
       return E_OUTOFMEMORY;
     // Constants are written to processor memory first, where draws read them back.

@@ -48,17 +48,6 @@ void BufferRing::addSlot(const void* initialData)
   glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(byteWidth), initialData, GL_DYNAMIC_DRAW);
 }
 
-unsigned char* BufferRing::map()
-{
-  if (mapped)
-    return nullptr;
-  const BufferBinding bound(GL_COPY_WRITE_BUFFER, glName());
-  void* bytes = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(byteWidth),
-                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
-  mapped = bytes != nullptr;
-  return static_cast<unsigned char*>(bytes);
-}
-
 unsigned char* BufferRing::discard()
 {
   if (mapped)
@@ -91,7 +80,11 @@ unsigned char* BufferRing::discard()
     {
     }
   }
-  return map();
+  const BufferBinding bound(GL_COPY_WRITE_BUFFER, glName());
+  void* bytes = glMapBufferRange(GL_COPY_WRITE_BUFFER, 0, static_cast<GLsizeiptr>(byteWidth),
+                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+  mapped = bytes != nullptr;
+  return static_cast<unsigned char*>(bytes);
 }
 
 void BufferRing::unmap()

@@ -23,9 +23,8 @@ public:
 
   GLuint glName() const { return slots[current].name; }
 
-  // Maps the current slot for writing, its contents kept; null when it cannot be mapped.
-  unsigned char* map();
-  // Moves to a slot that no queued GPU command reads and maps it, contents undefined.
+  // Moves to a slot that no queued GPU command reads and maps it for writing, contents undefined;
+  // null when it cannot be mapped.
   unsigned char* discard();
   void unmap();
 

@@ -73,9 +73,7 @@ bool Device::attach(std::string& why)
 void Device::createCommonObjects()
 {
   glGenVertexArrays(1, &vertexArray);
-  const D3D11_SAMPLER_DESC samplerDesc = defaultSamplerDesc();
-  defaultSamplers = {createGlSampler(samplerDesc, false, glFeatures()),
-                     createGlSampler(samplerDesc, true, glFeatures())};
+  defaultGlSampler = createGlSampler(defaultSamplerDesc(), glFeatures());
   context = std::make_unique<DeviceContext>(*this);
 }
 
@@ -89,8 +87,7 @@ Device::~Device()
   for (const auto& entry : programs)
     glDeleteProgram(entry.second);
   glDeleteVertexArrays(1, &vertexArray);
-  const GLuint samplers[] = {defaultSamplers.first, defaultSamplers.second};
-  glDeleteSamplers(2, samplers);
+  glDeleteSamplers(1, &defaultGlSampler);
 }
 
 ULONG Device::AddRef()

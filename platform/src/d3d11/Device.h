@@ -97,7 +97,7 @@ public:
   // Bound when no input layout is: GL core needs a vertex array for every draw.
   GLuint emptyVertexArray() const { return vertexArray; }
   // Used for a combined sampler whose sampler slot is empty: the Direct3D default sampler.
-  GLuint defaultSampler(bool singleLevel) const { return singleLevel ? defaultSamplers.second : defaultSamplers.first; }
+  GLuint defaultSampler() const { return defaultGlSampler; }
 
 private:
   ~Device() override;
@@ -116,7 +116,7 @@ private:
   std::unique_ptr<VariantBuilder> builder;
   std::map<std::pair<GLuint, GLuint>, GLuint> programs;
   GLuint vertexArray = 0;
-  std::pair<GLuint, GLuint> defaultSamplers{0, 0};
+  GLuint defaultGlSampler = 0;
 };
 
 } // namespace d3dgl

@@ -1,5 +1,6 @@
 // The context calls that reach the GPU: drawing with the bound state, clears, copies and Map.
 #include <cstdint>
+#include <tuple>
 
 #include "d3d11/Buffer.h"
 #include "d3d11/Device.h"
@@ -52,7 +53,6 @@ void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UIN
   else
     glVertexAttribPointer(attribute.location, format.components, format.type, format.normalized ? GL_TRUE : GL_FALSE,
                           stride, at);
-  glVertexAttribDivisor(attribute.location, attribute.divisor);
 }
 } // namespace
 
@@ -69,7 +69,8 @@ bool DeviceContext::prepareDraw()
   const PixelShader::Linked linked = pixelShader->linkedWith(vertexShader->glShader(), state.psConstantBuffers);
   if (!linked.program && !linked.stateWanted)
     return false;
-  // A host's state is saved on only so many texture units.
+  // A host's state is saved on only so many texture units: one for each sampler slot.
+  static_assert(GlStateSnapshot::textureUnits == D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT);
   if (device.hostContext() && linked.textures->size() > GlStateSnapshot::textureUnits)
     return false;
 
@@ -79,7 +80,7 @@ bool DeviceContext::prepareDraw()
 
   RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState), !target.bottomUp, features);
   BlendState::apply(implementationOf<BlendState>(state.blendState), state.blendFactor.data(), features);
-  DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState), state.stencilReference);
+  DepthStencilState::apply(implementationOf<DepthStencilState>(state.depthStencilState));
 
   if (auto* layout = implementationOf<InputLayout>(state.inputLayout))
   {
@@ -102,7 +103,8 @@ bool DeviceContext::prepareDraw()
   else
     glBindVertexArray(device.emptyVertexArray());
 
-  // Pixel-stage constant buffer slot i is uniform block binding i.
+  // Pixel-stage constant buffer slot i is uniform block binding i, each saved in a host's state.
+  static_assert(std::tuple_size_v<decltype(state.psConstantBuffers)> == GlStateSnapshot::uniformBindings);
   for (GLuint slot = 0; slot < state.psConstantBuffers.size(); ++slot)
   {
     auto* buffer = implementationOf<Buffer>(state.psConstantBuffers[slot]);
@@ -116,11 +118,9 @@ bool DeviceContext::prepareDraw()
     auto* sampler = texture.samplerSlot < state.psSamplers.size()
                       ? implementationOf<SamplerState>(state.psSamplers[texture.samplerSlot])
                       : nullptr;
-    const Texture2D* viewed = view ? &view->viewed() : nullptr;
-    const bool singleLevel = !viewed || viewed->levelCount() == 1;
     glActiveTexture(GL_TEXTURE0 + texture.unit);
-    glBindTexture(GL_TEXTURE_2D, viewed ? viewed->glName() : 0);
-    glBindSampler(texture.unit, sampler ? sampler->glSampler(singleLevel) : device.defaultSampler(singleLevel));
+    glBindTexture(GL_TEXTURE_2D, view ? view->viewed().glName() : 0);
+    glBindSampler(texture.unit, sampler ? sampler->glSampler() : device.defaultSampler());
   }
   // The state is set as for the draw itself, so the builder warms its variant in it.
   if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)
@@ -202,10 +202,8 @@ void DeviceContext::ClearRenderTargetView(ID3D11RenderTargetView* pRenderTargetV
     return;
   device.makeCurrent();
   const HostStateScope hostState(device);
-  // A clear ignores the write mask and the scissor in Direct3D.
-  const GlFeatures& features = device.glFeatures();
-  slotZero::setColorMask(features, true, true, true, true);
-  slotZero::setScissorTest(features, false);
+  // A clear ignores the write mask in Direct3D (and the scissor, which is off for all the layer does).
+  slotZero::setColorMask(device.glFeatures(), true, true, true, true);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<RenderTargetView*>(pRenderTargetView)->framebuffer());
   glClearBufferfv(GL_COLOR, 0, ColorRGBA);
 }

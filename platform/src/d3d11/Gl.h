@@ -113,7 +113,6 @@ enum class GlNeed
   X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding, everywhere)                                                   \
   X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, everywhere)                                                                   \
   X(PFNGLUSEPROGRAMPROC, glUseProgram, everywhere)                                                                     \
-  X(PFNGLVERTEXATTRIBDIVISORPROC, glVertexAttribDivisor, everywhere)                                                   \
   X(PFNGLVERTEXATTRIBIPOINTERPROC, glVertexAttribIPointer, everywhere)                                                 \
   X(PFNGLVERTEXATTRIBPOINTERPROC, glVertexAttribPointer, everywhere)                                                   \
   X(PFNGLVIEWPORTPROC, glViewport, everywhere)                                                                         \
@@ -159,12 +158,3 @@ bool loadGlFunctions(const GlLoader& loader, const GlFeatures& features, std::st
 bool glFunctionsLoaded();
 
 } // namespace d3dgl
-
-namespace d3dgl::compatibility
-{
-// Capabilities and targets of a compatibility profile that still act on programmable draws; the
-// core profile header does not name them.
-constexpr GLenum alphaTest = 0x0BC0;
-constexpr GLenum polygonStipple = 0x0B42;
-constexpr GLenum clampFragmentColor = 0x891B;
-} // namespace d3dgl::compatibility

@@ -4,31 +4,17 @@
 
 namespace d3dgl::slotZero
 {
-namespace
-{
-void setEnabled(GLenum capability, bool on)
-{
-  if (on)
-    glEnable(capability);
-  else
-    glDisable(capability);
-}
 
-void setEnabledAtZero(GLenum capability, bool on)
+void setEnabled(const GlFeatures& features, GLenum capability, bool on)
 {
-  if (on)
+  if (features.es && on)
+    glEnable(capability);
+  else if (features.es)
+    glDisable(capability);
+  else if (on)
     glEnablei(capability, 0);
   else
     glDisablei(capability, 0);
-}
-} // namespace
-
-void setBlend(const GlFeatures& features, bool on)
-{
-  if (features.es)
-    setEnabled(GL_BLEND, on);
-  else
-    setEnabledAtZero(GL_BLEND, on);
 }
 
 void setBlendFunctions(const GlFeatures& features, GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha,
@@ -54,14 +40,6 @@ void setColorMask(const GlFeatures& features, bool red, bool green, bool blue, b
     glColorMask(red, green, blue, alpha);
   else
     glColorMaski(0, red, green, blue, alpha);
-}
-
-void setScissorTest(const GlFeatures& features, bool on)
-{
-  if (features.es)
-    setEnabled(GL_SCISSOR_TEST, on);
-  else
-    setEnabledAtZero(GL_SCISSOR_TEST, on);
 }
 
 void setScissorBox(const GlFeatures& features, const GLint box[4])
@@ -91,27 +69,17 @@ void setDepthRange(const GlFeatures& features, GLfloat nearest, GLfloat farthest
     glDepthRangeIndexed(0, nearest, farthest);
 }
 
-GLint integer(const GlFeatures& features, GLenum name)
-{
-  GLint value = 0;
-  if (features.es)
-    glGetIntegerv(name, &value);
-  else
-    glGetIntegeri_v(name, 0, &value);
-  return value;
-}
-
 bool enabled(const GlFeatures& features, GLenum capability)
 {
   return features.es ? glIsEnabled(capability) : glIsEnabledi(capability, 0);
 }
 
-void colorMask(const GlFeatures& features, GLint mask[4])
+void integers(const GlFeatures& features, GLenum name, GLint* values)
 {
   if (features.es)
-    glGetIntegerv(GL_COLOR_WRITEMASK, mask);
+    glGetIntegerv(name, values);
   else
-    glGetIntegeri_v(GL_COLOR_WRITEMASK, 0, mask);
+    glGetIntegeri_v(name, 0, values);
 }
 
 } // namespace d3dgl::slotZero

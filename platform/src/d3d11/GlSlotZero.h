@@ -10,20 +10,19 @@
 namespace d3dgl::slotZero
 {
 
-void setBlend(const GlFeatures& features, bool on);
+// Blending or the scissor test.
+void setEnabled(const GlFeatures& features, GLenum capability, bool on);
 void setBlendFunctions(const GlFeatures& features, GLenum sourceRgb, GLenum destinationRgb, GLenum sourceAlpha,
                        GLenum destinationAlpha);
 void setBlendEquations(const GlFeatures& features, GLenum rgb, GLenum alpha);
 void setColorMask(const GlFeatures& features, bool red, bool green, bool blue, bool alpha);
-void setScissorTest(const GlFeatures& features, bool on);
 void setScissorBox(const GlFeatures& features, const GLint box[4]);
 // OpenGL ES takes whole pixels: a viewport between them is rounded to the nearest.
 void setViewport(const GlFeatures& features, const GLfloat box[4]);
 void setDepthRange(const GlFeatures& features, GLfloat nearest, GLfloat farthest);
 
 // Reads of the same state.
-GLint integer(const GlFeatures& features, GLenum name);
 bool enabled(const GlFeatures& features, GLenum capability);
-void colorMask(const GlFeatures& features, GLint mask[4]);
+void integers(const GlFeatures& features, GLenum name, GLint* values);
 
 } // namespace d3dgl::slotZero

@@ -158,6 +158,9 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
     const VertexFormat* format = vertexFormat(element.Format, device.glFeatures());
     if (!element.SemanticName || !format || element.InputSlot >= D3D11_IA_VERTEX_INPUT_RESOURCE_SLOT_COUNT)
       return E_INVALIDARG;
+    // Per-vertex data only: nothing here draws instances.
+    if (element.InputSlotClass != D3D11_INPUT_PER_VERTEX_DATA || element.InstanceDataStepRate != 0)
+      return E_INVALIDARG;
     offsets[i] = element.AlignedByteOffset == D3D11_APPEND_ALIGNED_ELEMENT ? slotEnd[element.InputSlot]
                                                                            : element.AlignedByteOffset;
     slotEnd[element.InputSlot] = offsets[i] + format->bytes;
@@ -185,9 +188,8 @@ HRESULT InputLayout::create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elem
   for (const auto& [input, index] : matches)
   {
     const D3D11_INPUT_ELEMENT_DESC& element = elements[index];
-    const bool perInstance = element.InputSlotClass == D3D11_INPUT_PER_INSTANCE_DATA;
-    made->inputs.push_back({input->location, element.InputSlot, vertexFormat(element.Format, device.glFeatures()),
-                            offsets[index], perInstance ? element.InstanceDataStepRate : 0});
+    made->inputs.push_back(
+      {input->location, element.InputSlot, vertexFormat(element.Format, device.glFeatures()), offsets[index]});
   }
   *layout = made;
   return S_OK;

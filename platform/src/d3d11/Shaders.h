@@ -65,7 +65,7 @@ class InputLayout final : public DeviceChild<ID3D11InputLayout>
 {
 public:
   // Matches the elements to the vertex inputs of `code` by semantic; E_INVALIDARG when an input
-  // has no element or an element is malformed.
+  // has no element, or an element is malformed or per-instance.
   static HRESULT create(Device& device, const D3D11_INPUT_ELEMENT_DESC* elements, UINT count, const ShaderCode& code,
                         InputLayout** layout);
   ~InputLayout() override;
@@ -77,8 +77,7 @@ public:
     GLuint location;
     UINT slot;
     const VertexFormat* format;
-    UINT offset;  // in the slot's vertices
-    UINT divisor; // 0 per vertex, otherwise instances per element
+    UINT offset; // in the slot's vertices
   };
   const std::vector<Attribute>& attributes() const { return inputs; }
 

@@ -9,8 +9,8 @@ namespace d3dgl
 {
 namespace
 {
-// D3D11_FILTER packs the mip, magnification and minification choices as bits (set = linear).
-constexpr UINT filterMipLinear = 0x1;
+// D3D11_FILTER packs the mip, magnification and minification choices as bits (set = linear); with
+// one level to a texture, the mip choice makes no difference.
 constexpr UINT filterMagLinear = 0x4;
 constexpr UINT filterMinLinear = 0x10;
 constexpr UINT filterAnisotropic = 0x40;
@@ -60,12 +60,11 @@ GLenum glComparison(D3D11_COMPARISON_FUNC func)
   }
 }
 
-bool validBlend(D3D11_BLEND blend, const GlFeatures& features)
+// A second source colour (the SRC1 factors) is refused: nothing draws with dual-source blending.
+bool validBlend(D3D11_BLEND blend)
 {
-  // OpenGL ES 3.0 has no second source colour.
-  const D3D11_BLEND last = features.es ? D3D11_BLEND_INV_BLEND_FACTOR : D3D11_BLEND_INV_SRC1_ALPHA;
-  return (blend >= D3D11_BLEND_ZERO && blend <= D3D11_BLEND_SRC_ALPHA_SAT) ||
-         (blend >= D3D11_BLEND_BLEND_FACTOR && blend <= last);
+  return (blend >= D3D11_BLEND_ZERO && blend <= D3D11_BLEND_SRC_ALPHA_SAT) || blend == D3D11_BLEND_BLEND_FACTOR ||
+         blend == D3D11_BLEND_INV_BLEND_FACTOR;
 }
 
 GLenum glBlend(D3D11_BLEND blend)
@@ -84,12 +83,8 @@ GLenum glBlend(D3D11_BLEND blend)
   case D3D11_BLEND_INV_DEST_COLOR: return GL_ONE_MINUS_DST_COLOR;
   case D3D11_BLEND_SRC_ALPHA_SAT: return GL_SRC_ALPHA_SATURATE;
   case D3D11_BLEND_BLEND_FACTOR: return GL_CONSTANT_COLOR;
-  case D3D11_BLEND_INV_BLEND_FACTOR: return GL_ONE_MINUS_CONSTANT_COLOR;
-  case D3D11_BLEND_SRC1_COLOR: return GL_SRC1_COLOR;
-  case D3D11_BLEND_INV_SRC1_COLOR: return GL_ONE_MINUS_SRC1_COLOR;
-  case D3D11_BLEND_SRC1_ALPHA: return GL_SRC1_ALPHA;
-  case D3D11_BLEND_INV_SRC1_ALPHA:
-  default: return GL_ONE_MINUS_SRC1_ALPHA;
+  case D3D11_BLEND_INV_BLEND_FACTOR:
+  default: return GL_ONE_MINUS_CONSTANT_COLOR;
   }
 }
 
@@ -111,21 +106,6 @@ GLenum glBlendOp(D3D11_BLEND_OP op)
   }
 }
 
-GLenum glStencilOp(D3D11_STENCIL_OP op)
-{
-  switch (op)
-  {
-  case D3D11_STENCIL_OP_ZERO: return GL_ZERO;
-  case D3D11_STENCIL_OP_REPLACE: return GL_REPLACE;
-  case D3D11_STENCIL_OP_INCR_SAT: return GL_INCR;
-  case D3D11_STENCIL_OP_DECR_SAT: return GL_DECR;
-  case D3D11_STENCIL_OP_INVERT: return GL_INVERT;
-  case D3D11_STENCIL_OP_INCR: return GL_INCR_WRAP;
-  case D3D11_STENCIL_OP_DECR: return GL_DECR_WRAP;
-  case D3D11_STENCIL_OP_KEEP:
-  default: return GL_KEEP;
-  }
-}
 } // namespace
 
 D3D11_SAMPLER_DESC defaultSamplerDesc()
@@ -141,22 +121,17 @@ D3D11_SAMPLER_DESC defaultSamplerDesc()
   return desc;
 }
 
-GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel, const GlFeatures& features)
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, const GlFeatures& features)
 {
   const UINT filter = static_cast<UINT>(desc.Filter);
-  // Without anisotropic filtering the context's best is trilinear.
+  // Without anisotropic filtering the context's best is linear.
   const bool anisotropic = (filter & filterAnisotropic) && features.anisotropicFiltering;
   const bool minLinear = anisotropic || (filter & filterMinLinear);
   const bool magLinear = anisotropic || (filter & filterMagLinear);
-  const bool mipLinear = anisotropic || (filter & filterMipLinear);
-  GLenum minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
-  if (!singleLevel)
-    minFilter = minLinear ? (mipLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                          : (mipLinear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
 
   GLuint sampler = 0;
   glGenSamplers(1, &sampler);
-  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minLinear ? GL_LINEAR : GL_NEAREST);
   glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, magLinear ? GL_LINEAR : GL_NEAREST);
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, static_cast<GLint>(glAddress(desc.AddressU)));
   glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, static_cast<GLint>(glAddress(desc.AddressV)));
@@ -197,15 +172,13 @@ SamplerState::SamplerState(Device& owner, const D3D11_SAMPLER_DESC& samplerDesc)
   : DeviceChild("ID3D11SamplerState", owner), desc(samplerDesc)
 {
   device.makeCurrent();
-  name = createGlSampler(desc, false, device.glFeatures());
-  singleLevelName = createGlSampler(desc, true, device.glFeatures());
+  name = createGlSampler(desc, device.glFeatures());
 }
 
 SamplerState::~SamplerState()
 {
   device.makeCurrent();
-  const GLuint names[] = {name, singleLevelName};
-  glDeleteSamplers(2, names);
+  glDeleteSamplers(1, &name);
 }
 
 bool SamplerState::answers(REFIID iid) const
@@ -213,7 +186,7 @@ bool SamplerState::answers(REFIID iid) const
   return iid == IID_ID3D11SamplerState || iid == IID_ID3D11DeviceChild;
 }
 
-HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc, const GlFeatures& features)
+HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc, const GlFeatures&)
 {
   const UINT targets = desc.IndependentBlendEnable ? D3D11_SIMULTANEOUS_RENDER_TARGET_COUNT : 1;
   for (UINT i = 0; i < targets; ++i)
@@ -221,9 +194,8 @@ HRESULT BlendState::validate(const D3D11_BLEND_DESC& desc, const GlFeatures& fea
     const D3D11_RENDER_TARGET_BLEND_DESC& target = desc.RenderTarget[i];
     if (!target.BlendEnable)
       continue;
-    if (!validBlend(target.SrcBlend, features) || !validBlend(target.DestBlend, features) ||
-        !validBlend(target.SrcBlendAlpha, features) || !validBlend(target.DestBlendAlpha, features) ||
-        !validBlendOp(target.BlendOp) || !validBlendOp(target.BlendOpAlpha))
+    if (!validBlend(target.SrcBlend) || !validBlend(target.DestBlend) || !validBlend(target.SrcBlendAlpha) ||
+        !validBlend(target.DestBlendAlpha) || !validBlendOp(target.BlendOp) || !validBlendOp(target.BlendOpAlpha))
       return E_INVALIDARG;
   }
   return S_OK;
@@ -246,7 +218,7 @@ void BlendState::apply(const BlendState* state, const FLOAT factor[4], const GlF
   target.RenderTargetWriteMask = D3D11_COLOR_WRITE_ENABLE_ALL;
   if (state)
     target = state->desc.RenderTarget[0];
-  slotZero::setBlend(features, target.BlendEnable);
+  slotZero::setEnabled(features, GL_BLEND, target.BlendEnable);
   if (target.BlendEnable)
   {
     slotZero::setBlendFunctions(features, glBlend(target.SrcBlend), glBlend(target.DestBlend),
@@ -266,11 +238,13 @@ void BlendState::apply(const BlendState* state, const FLOAT factor[4], const GlF
 
 HRESULT RasterizerState::validate(const D3D11_RASTERIZER_DESC& desc, const GlFeatures& features)
 {
-  // OpenGL ES draws no wireframe, and keeps depth outside 0..1 only with EXT_depth_clamp.
-  const bool fillValid = desc.FillMode == D3D11_FILL_SOLID || (desc.FillMode == D3D11_FILL_WIREFRAME && !features.es);
+  // Only solid, unbiased triangles are drawn here: wireframe and depth bias are refused. OpenGL ES
+  // keeps depth outside 0..1 only with EXT_depth_clamp.
+  const bool solid = desc.FillMode == D3D11_FILL_SOLID;
+  const bool unbiased = desc.DepthBias == 0 && desc.DepthBiasClamp == 0.0f && desc.SlopeScaledDepthBias == 0.0f;
   const bool cullValid = desc.CullMode >= D3D11_CULL_NONE && desc.CullMode <= D3D11_CULL_BACK;
   const bool clipValid = desc.DepthClipEnable || features.depthClamp;
-  return fillValid && cullValid && clipValid ? S_OK : E_INVALIDARG;
+  return solid && unbiased && cullValid && clipValid ? S_OK : E_INVALIDARG;
 }
 
 RasterizerState::RasterizerState(Device& owner, const D3D11_RASTERIZER_DESC& rasterizerDesc)
@@ -286,14 +260,11 @@ bool RasterizerState::answers(REFIID iid) const
 void RasterizerState::apply(const RasterizerState* state, bool mirrored, const GlFeatures& features)
 {
   D3D11_RASTERIZER_DESC desc{};
-  desc.FillMode = D3D11_FILL_SOLID;
   desc.CullMode = D3D11_CULL_BACK;
   desc.DepthClipEnable = TRUE;
   if (state)
     desc = state->desc;
 
-  if (!features.es)
-    glPolygonMode(GL_FRONT_AND_BACK, desc.FillMode == D3D11_FILL_WIREFRAME ? GL_LINE : GL_FILL);
   if (desc.CullMode == D3D11_CULL_NONE)
     glDisable(GL_CULL_FACE);
   else
@@ -310,23 +281,14 @@ void RasterizerState::apply(const RasterizerState* state, bool mirrored, const G
     else
       glEnable(GL_DEPTH_CLAMP);
   }
-  if (desc.DepthBias != 0 || desc.SlopeScaledDepthBias != 0.0f)
-  {
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(desc.SlopeScaledDepthBias, static_cast<GLfloat>(desc.DepthBias)); // no bias clamp before GL 4.6
-  }
-  else
-    glDisable(GL_POLYGON_OFFSET_FILL);
-  // Scissor rectangles are never set here; with none set the whole target is drawn into.
-  slotZero::setScissorTest(features, false);
 }
 
 HRESULT DepthStencilState::validate(const D3D11_DEPTH_STENCIL_DESC& desc, const GlFeatures&)
 {
-  if (desc.DepthEnable && !validComparison(desc.DepthFunc))
+  // The stencil test is refused: nothing draws with it.
+  if (desc.StencilEnable)
     return E_INVALIDARG;
-  if (desc.StencilEnable &&
-      (!validComparison(desc.FrontFace.StencilFunc) || !validComparison(desc.BackFace.StencilFunc)))
+  if (desc.DepthEnable && !validComparison(desc.DepthFunc))
     return E_INVALIDARG;
   return S_OK;
 }
@@ -341,7 +303,7 @@ bool DepthStencilState::answers(REFIID iid) const
   return iid == IID_ID3D11DepthStencilState || iid == IID_ID3D11DeviceChild;
 }
 
-void DepthStencilState::apply(const DepthStencilState* state, UINT stencilReference)
+void DepthStencilState::apply(const DepthStencilState* state)
 {
   D3D11_DEPTH_STENCIL_DESC desc{};
   desc.DepthEnable = TRUE;
@@ -358,22 +320,6 @@ void DepthStencilState::apply(const DepthStencilState* state, UINT stencilRefere
   else
     glDisable(GL_DEPTH_TEST);
   glDepthMask(desc.DepthEnable && desc.DepthWriteMask == D3D11_DEPTH_WRITE_MASK_ALL);
-  if (!desc.StencilEnable)
-  {
-    glDisable(GL_STENCIL_TEST);
-    return;
-  }
-  glEnable(GL_STENCIL_TEST);
-  const auto side = [&](GLenum face, const D3D11_DEPTH_STENCILOP_DESC& op)
-  {
-    glStencilFuncSeparate(face, glComparison(op.StencilFunc), static_cast<GLint>(stencilReference),
-                          desc.StencilReadMask);
-    glStencilOpSeparate(face, glStencilOp(op.StencilFailOp), glStencilOp(op.StencilDepthFailOp),
-                        glStencilOp(op.StencilPassOp));
-    glStencilMaskSeparate(face, desc.StencilWriteMask);
-  };
-  side(GL_FRONT, desc.FrontFace);
-  side(GL_BACK, desc.BackFace);
 }
 
 } // namespace d3dgl

@@ -1,6 +1,7 @@
 // The four state objects. Each keeps its descriptor and sets the GL state it stands for at draw;
-// a null state sets the Direct3D default. A descriptor that asks for what the device's context
-// cannot do (wireframe on OpenGL ES, say) is refused when the state is made.
+// a null state sets the Direct3D default. A descriptor that asks for what nothing here draws with
+// (wireframe, depth bias, stencil, a second source colour) or what the device's context cannot do
+// (depth clipping off on OpenGL ES without its extension, say) is refused when the state is made.
 #pragma once
 
 #include "d3d11/DeviceChild.h"
@@ -10,9 +11,9 @@
 namespace d3dgl
 {
 
-// A GL sampler object for the descriptor. With `singleLevel` the minifying filter ignores mip
-// levels, which is what Direct3D does for a texture with one level.
-GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, bool singleLevel, const GlFeatures& features);
+// A GL sampler object for the descriptor. Every texture here has one level, so the minifying
+// filter ignores mip levels, as Direct3D does for such a texture.
+GLuint createGlSampler(const D3D11_SAMPLER_DESC& desc, const GlFeatures& features);
 D3D11_SAMPLER_DESC defaultSamplerDesc();
 
 class SamplerState final : public DeviceChild<ID3D11SamplerState>
@@ -22,13 +23,12 @@ public:
   SamplerState(Device& device, const D3D11_SAMPLER_DESC& desc);
   ~SamplerState() override;
   void STDMETHODCALLTYPE GetDesc(D3D11_SAMPLER_DESC* pDesc) override { *pDesc = desc; }
-  GLuint glSampler(bool singleLevel) const { return singleLevel ? singleLevelName : name; }
+  GLuint glSampler() const { return name; }
 
 private:
   bool answers(REFIID iid) const override;
   const D3D11_SAMPLER_DESC desc;
   GLuint name = 0;
-  GLuint singleLevelName = 0;
 };
 
 class BlendState final : public DeviceChild<ID3D11BlendState>
@@ -64,7 +64,7 @@ public:
   static HRESULT validate(const D3D11_DEPTH_STENCIL_DESC& desc, const GlFeatures& features);
   DepthStencilState(Device& device, const D3D11_DEPTH_STENCIL_DESC& desc);
   void STDMETHODCALLTYPE GetDesc(D3D11_DEPTH_STENCIL_DESC* pDesc) override { *pDesc = desc; }
-  static void apply(const DepthStencilState* state, UINT stencilReference);
+  static void apply(const DepthStencilState* state);
 
 private:
   bool answers(REFIID iid) const override;

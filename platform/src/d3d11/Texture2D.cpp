@@ -1,10 +1,8 @@
 #include "d3d11/Texture2D.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "d3d11/Device.h"
-#include "d3d11/GlSlotZero.h"
 #include "d3d11/HostStateScope.h"
 #include "d3d11/Usage.h"
 
@@ -14,29 +12,21 @@ namespace
 {
 constexpr UINT maxTextureSide = 16384;
 
-UINT fullChainLength(UINT width, UINT height)
-{
-  UINT levels = 1;
-  for (UINT side = std::max(width, height); side > 1; side /= 2)
-    ++levels;
-  return levels;
-}
-
-// Framebuffer objects with one texture level as colour attachment 0, bound for reading or drawing
-// while they live; made and ended inside a HostStateScope.
-class LevelFramebuffer
+// Framebuffer objects with a texture as colour attachment 0, bound for reading or drawing while
+// they live; made and ended inside a HostStateScope.
+class TextureFramebuffer
 {
 public:
-  LevelFramebuffer(GLenum target, GLuint texture, UINT level)
+  TextureFramebuffer(GLenum target, GLuint texture)
   {
     glGenFramebuffers(1, &name);
     glBindFramebuffer(target, name);
-    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, static_cast<GLint>(level));
+    glFramebufferTexture2D(target, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
     complete = glCheckFramebufferStatus(target) == GL_FRAMEBUFFER_COMPLETE;
   }
-  ~LevelFramebuffer() { glDeleteFramebuffers(1, &name); }
-  LevelFramebuffer(const LevelFramebuffer&) = delete;
-  LevelFramebuffer& operator=(const LevelFramebuffer&) = delete;
+  ~TextureFramebuffer() { glDeleteFramebuffers(1, &name); }
+  TextureFramebuffer(const TextureFramebuffer&) = delete;
+  TextureFramebuffer& operator=(const TextureFramebuffer&) = delete;
 
   bool complete = false;
 
@@ -64,12 +54,7 @@ HRESULT Texture2D::validate(const D3D11_TEXTURE2D_DESC& desc, const D3D11_SUBRES
 {
   if (desc.Width == 0 || desc.Height == 0 || desc.Width > maxTextureSide || desc.Height > maxTextureSide)
     return E_INVALIDARG;
-  if (desc.ArraySize != 1 || desc.SampleDesc.Count != 1 || !textureFormat(desc.Format, features))
-    return E_INVALIDARG;
-  if (desc.MipLevels > fullChainLength(desc.Width, desc.Height))
-    return E_INVALIDARG;
-  // Direct3D gives a dynamic texture a single level only.
-  if (desc.Usage == D3D11_USAGE_DYNAMIC && desc.MipLevels != 1)
+  if (desc.MipLevels != 1 || desc.ArraySize != 1 || desc.SampleDesc.Count != 1 || !textureFormat(desc.Format, features))
     return E_INVALIDARG;
   return validateUsage(desc.Usage, desc.BindFlags, desc.CPUAccessFlags, initialData);
 }
@@ -78,40 +63,27 @@ Texture2D::Texture2D(Device& owner, const D3D11_TEXTURE2D_DESC& textureDesc, con
   : DeviceChild("ID3D11Texture2D", owner), desc(textureDesc),
     format(*textureFormat(textureDesc.Format, owner.glFeatures()))
 {
-  levels = desc.MipLevels == 0 ? fullChainLength(desc.Width, desc.Height) : desc.MipLevels;
-  mappedLevels.assign(levels, false);
   if (desc.Usage == D3D11_USAGE_STAGING || desc.Usage == D3D11_USAGE_DYNAMIC)
-  {
-    memoryLevels.resize(levels);
-    for (UINT level = 0; level < levels; ++level)
-      memoryLevels[level].assign(static_cast<std::size_t>(rowBytes(level)) * levelHeight(level), 0);
-  }
+    memory.assign(static_cast<std::size_t>(rowBytes()) * desc.Height, 0);
   if (desc.Usage != D3D11_USAGE_STAGING)
   {
     device.makeCurrent();
     const HostStateScope hostState(device);
     glGenTextures(1, &name);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(levels), format.internalFormat, static_cast<GLsizei>(desc.Width),
+    glTexStorage2D(GL_TEXTURE_2D, 1, format.internalFormat, static_cast<GLsizei>(desc.Width),
                    static_cast<GLsizei>(desc.Height));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
   }
-  if (!initialData)
+  if (!initialData || !initialData->pSysMem)
     return;
-  for (UINT level = 0; level < levels; ++level)
-  {
-    const D3D11_SUBRESOURCE_DATA& data = initialData[level];
-    if (!data.pSysMem)
-      continue;
-    const UINT pitch = data.SysMemPitch ? data.SysMemPitch : rowBytes(level);
-    if (name)
-      upload(level, data.pSysMem, pitch);
-    if (!memoryLevels.empty())
-      for (UINT row = 0; row < levelHeight(level); ++row)
-        std::memcpy(memoryLevels[level].data() + static_cast<std::size_t>(row) * rowBytes(level),
-                    static_cast<const unsigned char*>(data.pSysMem) + static_cast<std::size_t>(row) * pitch,
-                    rowBytes(level));
-  }
+  const UINT pitch = initialData->SysMemPitch ? initialData->SysMemPitch : rowBytes();
+  if (name)
+    upload(initialData->pSysMem, pitch);
+  if (!memory.empty())
+    for (UINT row = 0; row < desc.Height; ++row)
+      std::memcpy(memory.data() + static_cast<std::size_t>(row) * rowBytes(),
+                  static_cast<const unsigned char*>(initialData->pSysMem) + static_cast<std::size_t>(row) * pitch,
+                  rowBytes());
 }
 
 Texture2D::~Texture2D()
@@ -133,42 +105,34 @@ bool Texture2D::answers(REFIID iid) const
   return iid == IID_ID3D11Texture2D || iid == IID_ID3D11Resource || iid == IID_ID3D11DeviceChild;
 }
 
-UINT Texture2D::levelWidth(UINT level) const
+UINT Texture2D::rowBytes() const
 {
-  return std::max(desc.Width >> level, 1u);
-}
-UINT Texture2D::levelHeight(UINT level) const
-{
-  return std::max(desc.Height >> level, 1u);
-}
-UINT Texture2D::rowBytes(UINT level) const
-{
-  return levelWidth(level) * format.bytesPerPixel;
+  return desc.Width * format.bytesPerPixel;
 }
 
-void Texture2D::upload(UINT level, const void* bytes, UINT rowPitch)
+void Texture2D::upload(const void* bytes, UINT rowPitch)
 {
   device.makeCurrent();
   const HostStateScope hostState(device);
   glBindTexture(GL_TEXTURE_2D, name);
+  const auto width = static_cast<GLsizei>(desc.Width);
   // Row pitch is in bytes and need not be a whole number of pixels: upload row by row then.
   if (rowPitch % format.bytesPerPixel == 0)
   {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(rowPitch / format.bytesPerPixel));
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, 0, static_cast<GLsizei>(levelWidth(level)),
-                    static_cast<GLsizei>(levelHeight(level)), format.pixelFormat, format.pixelType, bytes);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, static_cast<GLsizei>(desc.Height), format.pixelFormat,
+                    format.pixelType, bytes);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     return;
   }
-  for (UINT row = 0; row < levelHeight(level); ++row)
-    glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, static_cast<GLint>(row),
-                    static_cast<GLsizei>(levelWidth(level)), 1, format.pixelFormat, format.pixelType,
+  for (UINT row = 0; row < desc.Height; ++row)
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(row), width, 1, format.pixelFormat, format.pixelType,
                     static_cast<const unsigned char*>(bytes) + static_cast<std::size_t>(row) * rowPitch);
 }
 
 HRESULT Texture2D::map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& out)
 {
-  if (subresource >= levels || mappedLevels[subresource])
+  if (subresource != 0 || mapped)
     return E_INVALIDARG;
   if (desc.Usage == D3D11_USAGE_STAGING)
   {
@@ -178,26 +142,25 @@ HRESULT Texture2D::map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURC
   else if (desc.Usage != D3D11_USAGE_DYNAMIC || type != D3D11_MAP_WRITE_DISCARD)
     return E_INVALIDARG;
 
-  mappedLevels[subresource] = true;
-  out.pData = memoryLevels[subresource].data();
-  out.RowPitch = rowBytes(subresource);
-  out.DepthPitch = rowBytes(subresource) * levelHeight(subresource);
+  mapped = true;
+  out.pData = memory.data();
+  out.RowPitch = rowBytes();
+  out.DepthPitch = rowBytes() * desc.Height;
   return S_OK;
 }
 
 void Texture2D::unmap(UINT subresource)
 {
-  if (subresource >= levels || !mappedLevels[subresource])
+  if (subresource != 0 || !mapped)
     return;
-  mappedLevels[subresource] = false;
+  mapped = false;
   if (desc.Usage == D3D11_USAGE_DYNAMIC)
-    upload(subresource, memoryLevels[subresource].data(), rowBytes(subresource));
+    upload(memory.data(), rowBytes());
 }
 
 bool Texture2D::sameShapeAs(const Texture2D& other) const
 {
-  return desc.Width == other.desc.Width && desc.Height == other.desc.Height && desc.Format == other.desc.Format &&
-         levels == other.levels;
+  return desc.Width == other.desc.Width && desc.Height == other.desc.Height && desc.Format == other.desc.Format;
 }
 
 void Texture2D::copyFrom(const Texture2D& source)
@@ -205,47 +168,43 @@ void Texture2D::copyFrom(const Texture2D& source)
   // Direct3D never copies into immutable or dynamic resources.
   if (!sameShapeAs(source) || desc.Usage == D3D11_USAGE_IMMUTABLE || desc.Usage == D3D11_USAGE_DYNAMIC)
     return;
+  if (mapped || source.mapped)
+    return;
   device.makeCurrent();
-  for (UINT level = 0; level < levels; ++level)
-  {
-    if (mappedLevels[level] || source.mappedLevels[level])
-      continue;
-    if (name && source.name)
-      blitFrom(source, level);
-    else if (name)
-      upload(level, source.memoryLevels[level].data(), rowBytes(level));
-    else if (source.name)
-      readBack(source, level);
-    else
-      memoryLevels[level] = source.memoryLevels[level];
-  }
+  if (name && source.name)
+    blitFrom(source);
+  else if (name)
+    upload(source.memory.data(), rowBytes());
+  else if (source.name)
+    readBack(source);
+  else
+    memory = source.memory;
 }
 
-void Texture2D::blitFrom(const Texture2D& source, UINT level)
+void Texture2D::blitFrom(const Texture2D& source)
 {
   const HostStateScope hostState(device);
-  const LevelFramebuffer from(GL_READ_FRAMEBUFFER, source.name, level);
-  const LevelFramebuffer to(GL_DRAW_FRAMEBUFFER, name, level);
-  // A level GL cannot render into cannot take a blit either; such a copy does nothing.
+  const TextureFramebuffer from(GL_READ_FRAMEBUFFER, source.name);
+  const TextureFramebuffer to(GL_DRAW_FRAMEBUFFER, name);
+  // A texture GL cannot render into cannot take a blit either; such a copy does nothing.
   if (!from.complete || !to.complete)
     return;
-  // A blit is cut by the scissor, as a copy in Direct3D is not.
-  slotZero::setScissorTest(device.glFeatures(), false);
-  const auto width = static_cast<GLint>(levelWidth(level));
-  const auto height = static_cast<GLint>(levelHeight(level));
+  // A blit would be cut by the scissor, as a copy in Direct3D is not: it is off for all the layer does.
+  const auto width = static_cast<GLint>(desc.Width);
+  const auto height = static_cast<GLint>(desc.Height);
   glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
 }
 
-void Texture2D::readBack(const Texture2D& source, UINT level)
+void Texture2D::readBack(const Texture2D& source)
 {
   const HostStateScope hostState(device);
-  const LevelFramebuffer from(GL_READ_FRAMEBUFFER, source.name, level);
+  const TextureFramebuffer from(GL_READ_FRAMEBUFFER, source.name);
   // OpenGL ES reads back only some layouts of some formats; a read it cannot do leaves the
   // staging texture as it was.
   if (!from.complete || (device.glFeatures().es && !readableAsIs(format)))
     return;
-  glReadPixels(0, 0, static_cast<GLsizei>(levelWidth(level)), static_cast<GLsizei>(levelHeight(level)),
-               format.pixelFormat, format.pixelType, memoryLevels[level].data());
+  glReadPixels(0, 0, static_cast<GLsizei>(desc.Width), static_cast<GLsizei>(desc.Height), format.pixelFormat,
+               format.pixelType, memory.data());
 }
 
 } // namespace d3dgl

@@ -1,7 +1,8 @@
 // ID3D11Texture2D: a GL texture with immutable storage, or plain memory for staging textures.
-// Dynamic textures keep a memory copy that a discarding Map hands out and Unmap uploads. Copies
-// between GL textures are framebuffer blits and read-backs go through a framebuffer: OpenGL ES 3.0
-// has neither image copies nor texture read-back.
+// Every texture has one level: mip chains are refused, as nothing here samples one. Dynamic
+// textures keep a memory copy that a discarding Map hands out and Unmap uploads. Copies between GL
+// textures are framebuffer blits and read-backs go through a framebuffer: OpenGL ES 3.0 has neither
+// image copies nor texture read-back.
 #pragma once
 
 #include <vector>
@@ -27,30 +28,26 @@ public:
 
   HRESULT map(UINT subresource, D3D11_MAP type, D3D11_MAPPED_SUBRESOURCE& mapped);
   void unmap(UINT subresource);
-  // Copies every level of `source`, which has the same size, format and level count.
+  // Copies the pixels of `source`, which has the same size and format.
   void copyFrom(const Texture2D& source);
   bool sameShapeAs(const Texture2D& other) const;
 
   const D3D11_TEXTURE2D_DESC& description() const { return desc; }
   GLuint glName() const { return name; }
-  UINT levelCount() const { return levels; }
 
 private:
   bool answers(REFIID iid) const override;
-  UINT levelWidth(UINT level) const;
-  UINT levelHeight(UINT level) const;
-  UINT rowBytes(UINT level) const;
-  void upload(UINT level, const void* bytes, UINT rowPitch);
-  // A level of `source`'s GL texture into this one's GL texture, or into its memory.
-  void blitFrom(const Texture2D& source, UINT level);
-  void readBack(const Texture2D& source, UINT level);
+  UINT rowBytes() const;
+  void upload(const void* bytes, UINT rowPitch);
+  // `source`'s GL texture into this one's GL texture, or into its memory.
+  void blitFrom(const Texture2D& source);
+  void readBack(const Texture2D& source);
 
   const D3D11_TEXTURE2D_DESC desc;
   const TextureFormat& format;
-  UINT levels = 1;
   GLuint name = 0;
-  std::vector<std::vector<unsigned char>> memoryLevels; // staging and dynamic textures
-  std::vector<bool> mappedLevels;
+  std::vector<unsigned char> memory; // staging and dynamic textures
+  bool mapped = false;
 };
 
 } // namespace d3dgl

@@ -13,6 +13,11 @@ struct ID3D11Buffer;
 
 namespace d3dgl
 {
+struct GlStateSnapshot;
+}
+
+namespace d3dgl
+{
 
 constexpr bool testHooks = D3DGL_TEST_HOOKS != 0;
 
@@ -30,6 +35,7 @@ bool variantsBuiltAhead();
 bool variantBuildersPaused();
 void countVariantBuilt();
 void countVariantMiss();
+void reportWarmedTextures(const GlStateSnapshot& state);
 bool headlessDevicesUseOpenGLES();
 } // namespace hooks
 
@@ -115,6 +121,13 @@ inline void countVariantMiss()
 {
   if constexpr (testHooks)
     hooks::countVariantMiss();
+}
+
+// The state a builder is about to warm a variant in.
+inline void reportWarmedTextures(const GlStateSnapshot& state)
+{
+  if constexpr (testHooks)
+    hooks::reportWarmedTextures(state);
 }
 
 // Whether a headless device draws through OpenGL ES 3 instead of desktop OpenGL 4.5; the shipped

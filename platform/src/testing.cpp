@@ -32,6 +32,8 @@ std::atomic<bool> ahead{true};
 std::atomic<bool> buildersPaused{false};
 std::atomic<int> variantMisses{0};
 std::atomic<int> variantsBuilt{0};
+std::mutex warmedLock;
+std::array<unsigned, GlStateSnapshot::textureUnits> warmedTextures{};
 std::atomic<bool> headlessOpenGLES{false};
 std::atomic<int> comStarts{0};
 std::atomic<int> comEnds{0};
@@ -279,6 +281,19 @@ int programVariantMisses()
 void hooks::countVariantMiss()
 {
   ++variantMisses;
+}
+
+void hooks::reportWarmedTextures(const GlStateSnapshot& state)
+{
+  const std::lock_guard<std::mutex> guard(warmedLock);
+  for (int unit = 0; unit < GlStateSnapshot::textureUnits; ++unit)
+    warmedTextures[unit] = static_cast<unsigned>(state.units[unit].textures[GlStateSnapshot::texture2dTarget]);
+}
+
+std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures()
+{
+  const std::lock_guard<std::mutex> guard(warmedLock);
+  return warmedTextures;
 }
 
 int programVariantsBuilt()

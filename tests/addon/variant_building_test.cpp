@@ -106,6 +106,46 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   host.destroy();
 }
 
+// A frame that goes on without its variant draws with one that may sample nothing, leaving on the
+// texture units whatever Kodi bound there. The builder warms the new variant with the textures
+// its own draws bind all the same: warmed with Kodi's, the driver would compile its code again at
+// the variant's first draw, on Kodi's thread.
+TEST_F(VariantBuilding, VariantsAreWarmedWithTheTexturesTheirOwnDrawsBind)
+{
+  d3dgl::setVariantsBuiltAhead(false);
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, width, height);
+  GLuint kodiTexture = 0;
+  glGenTextures(1, &kodiTexture);
+  for (int unit = 0; unit < d3dgl::GlStateSnapshot::textureUnits; ++unit)
+  {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, kodiTexture);
+  }
+  glActiveTexture(GL_TEXTURE0);
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  start(host, 0); // level lines: its full-screen variant samples no texture
+  frame(host);
+  d3dgl::waitForProgramVariants();
+  frame(host);
+
+  d3dgl::pauseProgramVariantBuilders(true);
+  host.loadPreset(3);
+  const int missesBefore = d3dgl::programVariantMisses();
+  frame(host);
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
+  d3dgl::pauseProgramVariantBuilders(false);
+  d3dgl::waitForProgramVariants();
+
+  const auto warmed = d3dgl::lastWarmedTextures();
+  EXPECT_NE(warmed[0], 0u) << "the scene's variant samples the emblem on unit 0";
+  EXPECT_NE(warmed[0], kodiTexture);
+  for (int unit = 1; unit < d3dgl::GlStateSnapshot::textureUnits; ++unit)
+    EXPECT_EQ(warmed[unit], 0u) << "unit " << unit << " is sampled by no variant";
+  host.stop();
+  host.destroy();
+  glDeleteTextures(1, &kodiTexture);
+}
+
 // Without a context sharing Kodi's, the layer says so and builds each variant where it is drawn:
 // no frame goes on without its variant.
 TEST_F(VariantBuilding, WithoutASharingContextVariantsAreBuiltWhereTheyAreDrawn)

@@ -94,6 +94,8 @@ D3DGL_API void waitForPreparedProgramVariants();
 D3DGL_API void pauseProgramVariantBuilders(bool paused);
 // Draws so far that went on without their variant, as it was not built yet.
 D3DGL_API int programVariantMisses();
+// The 2D texture on each unit at the latest draw with which a builder warmed a variant.
+D3DGL_API std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures();
 // Program variants built in this process so far, counting those that failed to build.
 D3DGL_API int programVariantsBuilt();
 // Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders

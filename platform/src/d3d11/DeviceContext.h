@@ -7,6 +7,7 @@
 #include <d3d11.h>
 
 #include "ComObject.h"
+#include "d3d11/Gl.h"
 #include "orvane/ComRef.h"
 
 namespace d3dgl
@@ -109,6 +110,9 @@ private:
   bool answers(REFIID iid) const override;
   // Sets the GL state for the bound Direct3D state; false when the draw cannot happen.
   bool prepareDraw();
+  // What a draw binds for a pixel-stage texture slot and sampler slot.
+  GLuint glTextureAt(UINT slot) const;
+  GLuint glSamplerAt(UINT slot) const;
 
   Device& device;
   BoundState state;

@@ -56,6 +56,18 @@ void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UIN
 }
 } // namespace
 
+GLuint DeviceContext::glTextureAt(UINT slot) const
+{
+  auto* view = slot < state.psResources.size() ? implementationOf<ShaderResourceView>(state.psResources[slot]) : nullptr;
+  return view ? view->viewed().glName() : 0;
+}
+
+GLuint DeviceContext::glSamplerAt(UINT slot) const
+{
+  auto* sampler = slot < state.psSamplers.size() ? implementationOf<SamplerState>(state.psSamplers[slot]) : nullptr;
+  return sampler ? sampler->glSampler() : device.defaultSampler();
+}
+
 bool DeviceContext::prepareDraw()
 {
   auto* vertexShader = implementationOf<VertexShader>(state.vertexShader);
@@ -112,19 +124,20 @@ bool DeviceContext::prepareDraw()
   }
   for (const ShaderTexture& texture : *linked.textures)
   {
-    auto* view = texture.textureSlot < state.psResources.size()
-                   ? implementationOf<ShaderResourceView>(state.psResources[texture.textureSlot])
-                   : nullptr;
-    auto* sampler = texture.samplerSlot < state.psSamplers.size()
-                      ? implementationOf<SamplerState>(state.psSamplers[texture.samplerSlot])
-                      : nullptr;
     glActiveTexture(GL_TEXTURE0 + texture.unit);
-    glBindTexture(GL_TEXTURE_2D, view ? view->viewed().glName() : 0);
-    glBindSampler(texture.unit, sampler ? sampler->glSampler() : device.defaultSampler());
+    glBindTexture(GL_TEXTURE_2D, glTextureAt(texture.textureSlot));
+    glBindSampler(texture.unit, glSamplerAt(texture.samplerSlot));
   }
   // The state is set as for the draw itself, so the builder warms its variant in it.
   if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)
-    builder->drawnWith(currentWarmState(device.glFeatures()));
+  {
+    WarmState warm = currentWarmState(device.glFeatures());
+    for (UINT slot = 0; slot < warm.slotTextures.size(); ++slot)
+      warm.slotTextures[slot] = glTextureAt(slot);
+    for (UINT slot = 0; slot < warm.slotSamplers.size(); ++slot)
+      warm.slotSamplers[slot] = glSamplerAt(slot);
+    builder->drawnWith(warm);
+  }
   return linked.program != 0;
 }
 

@@ -307,19 +307,24 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   if (!build.program || stopping)
     return;
   GlStateSnapshot state = warm.state;
-  // Of the host's objects, only what the draw reads is bound here: the textures and samplers of the
-  // program's units, on the 2D target it samples. Other objects the host left bound stay out of
-  // this context, so its driver never validates them while the host's context uses them.
-  for (int unit = 0; unit < GlStateSnapshot::textureUnits; ++unit)
+  // Only what the variant's own draws read is bound here: on each unit it samples, the texture and
+  // sampler of the Direct3D slots it reads, on the 2D target. Whatever else the host left bound
+  // stays out of this context, so its driver never validates it while the host's context uses it.
+  for (GlStateSnapshot::TextureUnit& bound : state.units)
   {
-    GlStateSnapshot::TextureUnit& bound = state.units[unit];
-    const bool read = std::any_of(build.textures.begin(), build.textures.end(),
-                                  [unit](const ShaderTexture& texture) { return texture.unit == unsigned(unit); });
-    for (int target = 0; target < GlStateSnapshot::textureTargets; ++target)
-      if (!read || target != GlStateSnapshot::texture2dTarget)
-        bound.textures[target] = 0;
-    if (!read)
-      bound.sampler = 0;
+    for (int& texture : bound.textures)
+      texture = 0;
+    bound.sampler = 0;
+  }
+  for (const ShaderTexture& texture : build.textures)
+  {
+    if (texture.unit >= unsigned(GlStateSnapshot::textureUnits))
+      continue;
+    GlStateSnapshot::TextureUnit& bound = state.units[texture.unit];
+    if (texture.textureSlot < warm.slotTextures.size())
+      bound.textures[GlStateSnapshot::texture2dTarget] = static_cast<int>(warm.slotTextures[texture.textureSlot]);
+    if (texture.samplerSlot < warm.slotSamplers.size())
+      bound.sampler = static_cast<int>(warm.slotSamplers[texture.samplerSlot]);
   }
   state.bindings.pixelPackBuffer = 0;
   state.bindings.pixelUnpackBuffer = 0;
@@ -330,6 +335,7 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   state.bindings.drawFramebuffer = target;
   state.bindings.readFramebuffer = target;
   restoreGlState(state, warm.features);
+  reportWarmedTextures(state);
   // An image format this context cannot draw into (a host's float image on OpenGL ES without the
   // extension): the host's first draw compiles the variant instead.
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)

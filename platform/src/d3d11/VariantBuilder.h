@@ -7,6 +7,7 @@
 // context then reads it instead of compiling it again at its first draw).
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include <d3d11.h>
+
 #include "compiler/FoldableShader.h"
 #include "d3d11/Gl.h"
 #include "d3d11/GlFeatures.h"
@@ -28,13 +31,19 @@ namespace d3dgl
 {
 
 // The state a host's draw was made in, for the builder's draws: every piece of GL state the layer
-// sets, and the format of the image the draw wrote to.
+// sets, the format of the image the draw wrote to, and the textures and samplers of the draw's
+// Direct3D slots. A draw that goes on without its variant binds the units of the variant it draws
+// with instead, which may sample other slots, or none: the driver compiles its code for the
+// formats and sampler settings of what is bound, so a variant warmed with those would be compiled
+// again at its own first draw, on the host's thread.
 struct WarmState
 {
   GlFeatures features; // of the host's context, which the builder's is a context of the same kind as
   GlStateSnapshot state;
   bool defaultFramebuffer = true; // the host's drawable; otherwise an image of a framebuffer object
   GLenum imageFormat = GL_RGBA8;  // the internal format of that image
+  std::array<GLuint, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT> slotTextures{};
+  std::array<GLuint, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT> slotSamplers{};
 };
 
 // The state of the draw being made on the calling thread, with the host's framebuffer bound.

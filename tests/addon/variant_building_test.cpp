@@ -83,7 +83,7 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   d3dgl::waitForProgramVariants();
   frame(host);
   const std::vector<std::uint8_t> klangarchiv = kodi.rows();
-  EXPECT_FALSE(klangarchiv == clearedRows);
+  EXPECT_FALSE(klangarchiv == clearedRows) << "with none to go on with, the first variant draws as it is taken over";
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
 
   // A change between two scenes needs the cross-fade's variant: until it is built, the frame
@@ -97,10 +97,14 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
   EXPECT_FALSE(held == clearedRows);
 
+  // The frame that takes the ready variant over loads its program and goes on with Klangarchiv's
+  // once more; the next draws the fade itself.
   d3dgl::pauseProgramVariantBuilders(false);
   d3dgl::waitForProgramVariants();
   frame(host);
-  EXPECT_FALSE(kodi.rows() == held) << "the cross-fade's own variant draws once it is ready";
+  EXPECT_TRUE(kodi.rows() == held);
+  frame(host);
+  EXPECT_FALSE(kodi.rows() == held) << "the cross-fade's own variant draws once it is taken over";
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
   host.stop();
   host.destroy();

@@ -77,14 +77,24 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
   }
   Variant& variant = found->second;
   variant.lastUse = ++uses;
-  if (variant.building && !takeBuilt(variant, builder))
+  if (variant.building)
   {
-    // Not ready: the builder puts it first, and this draw goes on with what this shader drew last.
-    builder->submit(variant.building, true);
-    countVariantMiss();
-    if (lastDrawn && lastDrawn->program.shader)
-      return {&lastDrawn->program, false, true};
-    return {nullptr, true, true};
+    bool loaded = false;
+    const bool ready = takeBuilt(variant, builder, loaded);
+    const bool goOn = lastDrawn && lastDrawn->program.shader;
+    if (!ready)
+    {
+      // The builder puts it first, and this draw goes on with what this shader drew last.
+      builder->submit(variant.building, true);
+      countVariantMiss();
+      if (goOn)
+        return {&lastDrawn->program, false, true};
+      return {nullptr, true, true};
+    }
+    // Loading a program costs the host's thread about as much as drawing a light frame: a draw
+    // that has a variant to go on with leaves the first draw with the new one to the next.
+    if (loaded && goOn)
+      return {&lastDrawn->program};
   }
   if (!variant.program.shader)
     return {};
@@ -121,9 +131,10 @@ std::shared_ptr<VariantBuilder::Build> ProgramVariants::buildFor(GLuint vertexSh
   return build;
 }
 
-// Takes over a variant the builder has finished, or, when the builder has lost its context,
-// builds it here. False while the builder is still at it.
-bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder)
+// Takes over a variant the builder has finished, loading its program when the builder saved one
+// (`loaded`), or, when the builder has lost its context, builds it here. False while the builder is
+// still at it.
+bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder, bool& loaded)
 {
   if (!builder)
   {
@@ -140,7 +151,10 @@ bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder)
   // when the driver refuses it, the draw links one from the shader as before.
   if (!built.binary.empty())
     if (const GLuint program = loadGlProgram(built.binaryFormat, built.binary))
+    {
       device.adoptProgram(built.vertexShader, built.shader, program);
+      loaded = true;
+    }
   if (!built.failure.empty())
   {
     report(built.failure.c_str());

@@ -6,8 +6,9 @@
 //
 // On a device drawing in a host's context the draw never waits for a build: the device's builder
 // thread makes the variant, and until it is ready the draw goes on with the variant this shader
-// drew with last (or, before its first, draws nothing). Variants can also be asked for ahead of
-// the draws that will need them.
+// drew with last (or, before its first, draws nothing). The draw that takes a ready variant over
+// loads its program and still goes on with the last one; the draws after it use the new one.
+// Variants can also be asked for ahead of the draws that will need them.
 #pragma once
 
 #include <array>
@@ -83,7 +84,7 @@ private:
   bool outcomesOf(const ConstantBytes* buffers, std::size_t count);
   PixelProgram build();
   std::shared_ptr<VariantBuilder::Build> buildFor(GLuint vertexShader) const;
-  bool takeBuilt(Variant& variant, VariantBuilder* builder);
+  bool takeBuilt(Variant& variant, VariantBuilder* builder, bool& loaded);
   bool holdsObjects(const Variant& variant) const;
   void trim(std::size_t kept);
   void discard(Variant& variant);

@@ -105,7 +105,6 @@ enum class GlNeed
   X(PFNGLSTENCILFUNCSEPARATEPROC, glStencilFuncSeparate, everywhere)                                                   \
   X(PFNGLSTENCILMASKSEPARATEPROC, glStencilMaskSeparate, everywhere)                                                   \
   X(PFNGLSTENCILOPSEPARATEPROC, glStencilOpSeparate, everywhere)                                                       \
-  X(PFNGLTEXPARAMETERIPROC, glTexParameteri, everywhere)                                                               \
   X(PFNGLTEXSTORAGE2DPROC, glTexStorage2D, everywhere)                                                                 \
   X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D, everywhere)                                                               \
   X(PFNGLUNIFORM1IPROC, glUniform1i, everywhere)                                                                       \
@@ -129,7 +128,6 @@ enum class GlNeed
   X(PFNGLPOLYGONMODEPROC, glPolygonMode, desktop)                                                                      \
   X(PFNGLPROVOKINGVERTEXPROC, glProvokingVertex, desktop)                                                              \
   X(PFNGLSCISSORINDEXEDVPROC, glScissorIndexedv, desktop)                                                              \
-  X(PFNGLVIEWPORTINDEXEDFPROC, glViewportIndexedf, desktop)                                                            \
   X(PFNGLVIEWPORTINDEXEDFVPROC, glViewportIndexedfv, desktop)                                                          \
   X(PFNGLCLIPCONTROLPROC, glClipControl, clipControl)                                                                  \
   X(PFNGLGETTEXLEVELPARAMETERIVPROC, glGetTexLevelParameteriv, esTextureLevels)

@@ -11,6 +11,13 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 jobs=$(nproc)
 suppressions="$repo/scripts/sanitize-suppressions"
+# LeakSanitizer follows the threads' dynamic TLS blocks (the GL driver's libLLVM has one) through
+# __tls_get_addr and guesses where a block begins from its place in the page: one that glibc's
+# malloc happens to put 16 bytes into a page is taken for an old glibc's block behind a header, the
+# allocator's chunk header is read as that block's bounds, and the leak check's thread tracer dies
+# at exit ("Tracer caught signal 11"). Without the interception those blocks are still scanned, as
+# heap reachable from each thread's static TLS.
+no_tls_guess=intercept_tls_get_addr=0
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan tsan fuzz)
 
@@ -27,7 +34,7 @@ run_asan() {
   # No vptr check: Debian's glslang is built without RTTI, so its classes have no type information.
   configure_sanitized build-asan "-fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   cmake --build build-asan -j "$jobs"
-  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1"
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:$no_tls_guess"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   # An instrumented package needs the sanitizer runtimes beside the system's libraries, so the check
@@ -74,7 +81,7 @@ run_fuzz() {
   cmake -S fuzz -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
   cmake --build build-fuzz -j "$jobs"
-  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1"
+  export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:$no_tls_guess"
   export LSAN_OPTIONS="suppressions=$suppressions/lsan.supp:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
   fuzz bands "$(scaled_seconds 30)"

@@ -140,28 +140,19 @@ float3 archive(float2 p)
         // taken here times scale, which leaves its direction alone and makes |e| * scale one length.
         float2 e = (p - centre) * float2(1.0, 1.7);
         float r = length(e);
+        // The contour's angle a enters as sin 3a, cos 7a and sin 15a only: powers of the unit
+        // vector (cos a, sin a), with a = 0 at the origin as angle() has it. The same values as
+        // the sines of multiples of angle(e), for a fraction of the work.
+        float2 u = r > 0.0 ? e / r : float2(1.0, 0.0);
+        float2 u3 = turn(turn(u, u), u);
+        float2 u7 = turn(turn(u3, u3), u);
+        float2 u14 = turn(u7, u7);
+        float sin15 = u14.y * u.x + u14.x * u.y;
         float4 level = memory[i];
-        float width = 2.5 + depth * 2.0;
-        // The contour strays from the radius 0.33 * scale by at most `reach`. A pixel more than
-        // twelve widths from that band would get exp(-144) of the contour's light, which is 0 in
-        // single precision: it skips the contour's work, and not one bit of its colour changes.
-        float reach = (abs(level.x) * 0.045 + abs(level.y) * 0.025 + abs(level.z) * 0.012) * scale;
-        float gap = abs(r - 0.33 * scale) - reach;
-        [branch] if (gap * max(screen.y, 1.0) * (1.0 / width) < 12.0)
-        {
-            // The contour's angle a enters as sin 3a, cos 7a and sin 15a only: powers of the unit
-            // vector (cos a, sin a), with a = 0 at the origin as angle() has it. The same values
-            // as the sines of multiples of angle(e), for a fraction of the work.
-            float2 u = r > 0.0 ? e / r : float2(1.0, 0.0);
-            float2 u3 = turn(turn(u, u), u);
-            float2 u7 = turn(turn(u3, u3), u);
-            float2 u14 = turn(u7, u7);
-            float sin15 = u14.y * u.x + u14.x * u.y;
-            float contour = 0.33 + level.x * 0.045 * u3.y + level.y * 0.025 * u7.x + level.z * 0.012 * sin15;
-            float fade = pow(1.0 - depth, 0.8);
-            float3 tone = lerp(red, silver, depth);
-            c += light(r - contour * scale, width) * (tone * (fade * (0.19 + 0.17 * level.x)));
-        }
+        float contour = 0.33 + level.x * 0.045 * u3.y + level.y * 0.025 * u7.x + level.z * 0.012 * sin15;
+        float fade = pow(1.0 - depth, 0.8);
+        float3 tone = lerp(red, silver, depth);
+        c += light(r - contour * scale, 2.5 + depth * 2.0) * (tone * (fade * (0.19 + 0.17 * level.x)));
     }
     c += wordmark(p - float2(-0.15, -0.12), 0.215, 0.44);
     return c;

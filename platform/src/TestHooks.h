@@ -13,11 +13,8 @@ struct ID3D11Buffer;
 
 namespace d3dgl
 {
-struct GlStateSnapshot;
-}
 
-namespace d3dgl
-{
+struct GlStateSnapshot;
 
 constexpr bool testHooks = D3DGL_TEST_HOOKS != 0;
 

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <string>
 
+#include <malloc.h>
+
 #include "addon/Harness.h"
 #include "support/BadIcons.h"
 #include "support/InitFaults.h"
@@ -26,8 +28,12 @@ constexpr long slackKiB = 8 * 1024;
 
 constexpr int cycles = 1000;
 
+// The allocator keeps freed memory at the top of its heap for reuse, and how much it keeps swings
+// by several MiB from one cycle to the next (whole 4.3 MiB blocks, freed in a different order when
+// the machine is busy). Handing that back first leaves the memory still in use.
 long residentKiB()
 {
+  malloc_trim(0);
   std::ifstream status("/proc/self/status");
   std::string key;
   while (status >> key)

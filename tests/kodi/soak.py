@@ -4,6 +4,12 @@ every minute; Kodi must stay up, its resident memory stay flat after the first m
 after the first minute last longer than 100 ms, but for those of Kodi's own track changes.
 
     soak.py --build <build folder> [--minutes 10] [--preset-seconds 5] [--track-seconds 60] [--work <folder>]
+            [--visualisation <add-on id>]
+
+The memory is sampled every second. Building a variant, or Kodi opening a track, holds a few tens of
+megabytes for a moment, which the allocator hands back; what must stay flat is the level under those
+peaks, the lowest sample of each minute. With another visualisation (Debian's Spectrum) the same run
+shows how much of a rise is Kodi's own; preset changes then do nothing.
 """
 
 import argparse
@@ -12,7 +18,7 @@ import sys
 import time
 
 import frame_times
-from check_kodi import LONGEST_FRAME_MS, make_tracks, wait_for_log
+from check_kodi import LONGEST_FRAME_MS, SPECTRUM_ID, make_tracks, wait_for_log
 from kodi_session import ADDON_ID, Failure, run
 
 ALLOWED_SPREAD_KB = 10 * 1024
@@ -26,6 +32,8 @@ def main():
     parser.add_argument("--preset-seconds", type=float, default=5.0)
     parser.add_argument("--track-seconds", type=float, default=60.0)
     parser.add_argument("--work")
+    parser.add_argument("--visualisation", default=ADDON_ID,
+                        help=f"the add-on shown; {SPECTRUM_ID} for Kodi's own baseline")
     args = parser.parse_args()
     package = os.path.join(os.path.abspath(args.build), "addon", ADDON_ID)
     return run(package, os.path.abspath(args.work) if args.work else None, lambda kodi: soak(kodi, args))
@@ -37,11 +45,12 @@ def soak(kodi, args):
         raise Failure(f"no {kodi.swap_times_library}, which records Kodi's frame times; build first")
     kodi.start()
     tracks = make_tracks(kodi.root)
-    kodi.enable(ADDON_ID)
-    kodi.choose_visualisation(ADDON_ID)
+    kodi.enable(args.visualisation)
+    kodi.choose_visualisation(args.visualisation)
     kodi.play(tracks[0])
     kodi.show_visualisation()
-    wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized")
+    if args.visualisation == ADDON_ID:
+        wait_for_log(kodi, r"Orvane-Visuals: native Direct3D renderer initialized")
 
     begun = time.monotonic()
     end = begun + 60 * args.minutes
@@ -65,17 +74,28 @@ def soak(kodi, args):
             kodi.show_visualisation()
             next_track += args.track_seconds
         samples.append((now - begun, kodi.resident_kilobytes()))
-        if int(samples[-1][0] // 60) > int(samples[-2][0] // 60 if len(samples) > 1 else 0):
-            print(f"minute {int(samples[-1][0] // 60)}: resident memory {samples[-1][1] / 1024:.1f} MB, "
-                  f"{presets} preset changes, {kodi.labels('System.FPS')['System.FPS']} fps", flush=True)
+        minute = int(samples[-1][0] // 60)
+        if len(samples) > 1 and minute > int(samples[-2][0] // 60):
+            in_minute = [kb for seconds, kb in samples if int(seconds // 60) == minute - 1]
+            print(f"minute {minute}: resident memory {min(in_minute) / 1024:.1f} MB at the lowest, "
+                  f"{max(in_minute) / 1024:.1f} MB at the highest, {presets} preset changes, "
+                  f"{kodi.labels('System.FPS')['System.FPS']} fps", flush=True)
         time.sleep(1.0)
 
     settled = [kb for seconds, kb in samples if seconds >= 60] or [samples[-1][1]]
-    spread = max(settled) - min(settled)
+    lowest_per_minute = {}
+    for seconds, kb in samples:
+        if seconds >= 60:
+            minute = int(seconds // 60)
+            lowest_per_minute[minute] = min(kb, lowest_per_minute.get(minute, kb))
+    floors = list(lowest_per_minute.values()) or [samples[-1][1]]
+    spread = max(floors) - min(floors)
     fps = kodi.labels("System.FPS")["System.FPS"]
-    print(f"{args.minutes:g} min, {presets} preset changes, {tracks_played} new tracks; resident memory "
-          f"{samples[0][1] / 1024:.1f} MB at the start, {min(settled) / 1024:.1f} to {max(settled) / 1024:.1f} MB "
-          f"after the first minute (spread {spread / 1024:.1f} MB); {fps} fps at the end", flush=True)
+    print(f"{args.minutes:g} min with {args.visualisation}, {presets} preset changes, {tracks_played} new tracks; "
+          f"resident memory {samples[0][1] / 1024:.1f} MB at the start; after the first minute the lowest of "
+          f"each minute {min(floors) / 1024:.1f} to {max(floors) / 1024:.1f} MB (spread {spread / 1024:.1f} MB), "
+          f"single samples {min(settled) / 1024:.1f} to {max(settled) / 1024:.1f} MB; {fps} fps at the end",
+          flush=True)
     swaps = frame_times.swap_times_ms(kodi.swap_times)
     after_first_minute = [(later - earlier, later) for earlier, later in zip(swaps, swaps[1:])
                           if later > begun * 1000 + 60000]
@@ -85,7 +105,8 @@ def soak(kodi, args):
     print(f"longest frame after the first minute: {max(after_first_minute, default=(0.0, 0))[0]:.1f} ms, "
           f"{longest_ours:.1f} ms but for Kodi's track changes; median {frame_times.median(ours):.1f} ms", flush=True)
     if spread > ALLOWED_SPREAD_KB:
-        raise Failure(f"resident memory spread {spread / 1024:.1f} MB after the first minute")
+        raise Failure(f"the lowest resident memory of each minute spreads over {spread / 1024:.1f} MB "
+                      "after the first minute")
     if longest_ours > LONGEST_FRAME_MS:
         raise Failure(f"a frame after the first minute took {longest_ours:.1f} ms")
     code = kodi.quit_kodi()

@@ -32,6 +32,8 @@ bool variantsBuiltAhead();
 bool variantBuildersPaused();
 void countVariantBuilt();
 void countVariantMiss();
+void markBuilderThread();
+void countProgramLinked();
 void reportWarmedTextures(const GlStateSnapshot& state);
 bool headlessDevicesUseOpenGLES();
 } // namespace hooks
@@ -118,6 +120,20 @@ inline void countVariantMiss()
 {
   if constexpr (testHooks)
     hooks::countVariantMiss();
+}
+
+// The calling thread is a variant builder's, whose links countProgramLinked leaves out.
+inline void markBuilderThread()
+{
+  if constexpr (testHooks)
+    hooks::markBuilderThread();
+}
+
+// A program linked: on a drawing thread, a cost the builders are there to spare the host.
+inline void countProgramLinked()
+{
+  if constexpr (testHooks)
+    hooks::countProgramLinked();
 }
 
 // The state a builder is about to warm a variant in.

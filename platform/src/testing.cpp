@@ -32,6 +32,8 @@ std::atomic<bool> ahead{true};
 std::atomic<bool> buildersPaused{false};
 std::atomic<int> variantMisses{0};
 std::atomic<int> variantsBuilt{0};
+std::atomic<int> linksOutsideBuilders{0};
+thread_local bool onBuilderThread = false;
 std::mutex warmedLock;
 std::array<unsigned, GlStateSnapshot::textureUnits> warmedTextures{};
 std::atomic<bool> headlessOpenGLES{false};
@@ -304,6 +306,22 @@ int programVariantsBuilt()
 void hooks::countVariantBuilt()
 {
   ++variantsBuilt;
+}
+
+int programsLinkedOutsideBuilders()
+{
+  return linksOutsideBuilders.load();
+}
+
+void hooks::markBuilderThread()
+{
+  onBuilderThread = true;
+}
+
+void hooks::countProgramLinked()
+{
+  if (!onBuilderThread)
+    ++linksOutsideBuilders;
 }
 
 void forgetProgramVariants()

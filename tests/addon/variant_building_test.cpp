@@ -75,6 +75,7 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
 
   d3dgl::pauseProgramVariantBuilders(true);
   const int missesBefore = d3dgl::programVariantMisses();
+  const int linksBefore = d3dgl::programsLinkedOutsideBuilders();
   frame(host);
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
   EXPECT_TRUE(kodi.rows() == clearedRows) << "a frame without any variant ready draws nothing";
@@ -106,6 +107,8 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   frame(host);
   EXPECT_FALSE(kodi.rows() == held) << "the cross-fade's own variant draws once it is taken over";
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
+  EXPECT_EQ(d3dgl::programsLinkedOutsideBuilders(), linksBefore)
+    << "Kodi's thread loads the programs the builder linked, and links none itself";
   host.stop();
   host.destroy();
 }

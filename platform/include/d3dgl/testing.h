@@ -98,6 +98,8 @@ D3DGL_API int programVariantMisses();
 D3DGL_API std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures();
 // Program variants built in this process so far, counting those that failed to build.
 D3DGL_API int programVariantsBuilt();
+// Programs linked so far on threads other than the variant builders'.
+D3DGL_API int programsLinkedOutsideBuilders();
 // Empties the process-wide cache of variants, as a driver's cache is empty at a first run: shaders
 // created from now on build every variant afresh at its first draw. Shaders that exist keep theirs.
 D3DGL_API void forgetProgramVariants();

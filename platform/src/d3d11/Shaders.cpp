@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <strings.h>
 
+#include "TestHooks.h"
 #include "d3d11/Formats.h"
 #include "d3d11/ProgramSlots.h"
 
@@ -42,6 +43,7 @@ GLuint slottedIfLinked(GLuint program)
 
 GLuint linkGlProgram(GLuint vertexShader, GLuint pixelShader)
 {
+  countProgramLinked();
   GLuint program = glCreateProgram();
   glAttachShader(program, vertexShader);
   glAttachShader(program, pixelShader);

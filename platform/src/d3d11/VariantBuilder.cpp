@@ -191,6 +191,7 @@ void VariantBuilder::run()
   // Below the host's threads: building ahead is never worth a late frame of theirs. The driver's
   // own threads that this context starts inherit it.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  markBuilderThread();
   if (!context->makeCurrent())
   {
     failed = true;

@@ -57,6 +57,7 @@ def soak(kodi, args):
     next_preset = begun + args.preset_seconds
     next_track = begun + args.track_seconds
     samples = []  # (seconds, resident kB)
+    per_minute = {}  # minute: (lowest, highest) resident kB
     track_changes_ms = []
     presets = tracks_played = 0
     while time.monotonic() < end:
@@ -74,21 +75,18 @@ def soak(kodi, args):
             kodi.show_visualisation()
             next_track += args.track_seconds
         samples.append((now - begun, kodi.resident_kilobytes()))
-        minute = int(samples[-1][0] // 60)
-        if len(samples) > 1 and minute > int(samples[-2][0] // 60):
-            in_minute = [kb for seconds, kb in samples if int(seconds // 60) == minute - 1]
-            print(f"minute {minute}: resident memory {min(in_minute) / 1024:.1f} MB at the lowest, "
-                  f"{max(in_minute) / 1024:.1f} MB at the highest, {presets} preset changes, "
+        minute, kb = int(samples[-1][0] // 60), samples[-1][1]
+        if minute not in per_minute and minute - 1 in per_minute:
+            lowest, highest = per_minute[minute - 1]
+            print(f"minute {minute}: resident memory {lowest / 1024:.1f} MB at the lowest, "
+                  f"{highest / 1024:.1f} MB at the highest, {presets} preset changes, "
                   f"{kodi.labels('System.FPS')['System.FPS']} fps", flush=True)
+        lowest, highest = per_minute.get(minute, (kb, kb))
+        per_minute[minute] = (min(lowest, kb), max(highest, kb))
         time.sleep(1.0)
 
     settled = [kb for seconds, kb in samples if seconds >= 60] or [samples[-1][1]]
-    lowest_per_minute = {}
-    for seconds, kb in samples:
-        if seconds >= 60:
-            minute = int(seconds // 60)
-            lowest_per_minute[minute] = min(kb, lowest_per_minute.get(minute, kb))
-    floors = list(lowest_per_minute.values()) or [samples[-1][1]]
+    floors = [lowest for minute, (lowest, _) in per_minute.items() if minute >= 1] or [samples[-1][1]]
     spread = max(floors) - min(floors)
     fps = kodi.labels("System.FPS")["System.FPS"]
     print(f"{args.minutes:g} min with {args.visualisation}, {presets} preset changes, {tracks_played} new tracks; "

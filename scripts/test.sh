@@ -35,8 +35,8 @@ fi
 if [[ " $stages " == *" kodi "* ]]; then
   bash scripts/deps.sh build kodi
   # Debian's Python, which the kodi set equips, whatever else the PATH offers.
-  # The frame times around preset changes are printed, not checked: on a quiet two-core machine
-  # the longest still comes out at 84 to 100 ms between runs, so a 100 ms check would fail at random.
+  # The frame times around preset changes are printed, not checked: on a two-core machine the
+  # longest still comes out at 76 to 118 ms between runs, so a 100 ms check would fail at random.
   /usr/bin/python3 tests/kodi/check_kodi.py --report-frame-times --build "$linux_build" --work "$linux_build/kodi"
 fi
 

@@ -259,6 +259,55 @@ TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
   EXPECT_EQ(d3dgl::programVariantsBuilt(), built + 1) << "the oldest variant is built again";
 }
 
+// The early return leaves a variant with a fraction of the code of the others.
+const char* const unevenProgram = R"(
+cbuffer Settings : register(b0) { float4 values; int4 choices; };
+struct V { float2 pos : POSITION; };
+struct P { float4 pos : SV_POSITION; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+
+float4 ps(P input) : SV_TARGET
+{
+    if (choices.w == 0)
+        return float4(values.x, 0, 0, 1);
+    float3 colour = float3(0, 0, 0);
+    [unroll] for (int i = 1; i <= 16; ++i)
+        colour += sin(input.pos.xyx * (0.01 * i) + values.xzw) / i;
+    if (choices.x == 1)
+        colour.r = 1;
+    else if (choices.x == 2)
+        colour.g = 1;
+    if (choices.y == 3)
+        colour.b = 1;
+    if (values.y > 0.5)
+        colour *= 0.5;
+    return float4(colour, 1);
+}
+)";
+
+TEST_F(UniformBranches, ASmallVariantOutlivesLargerOnesDrawnAfterIt)
+{
+  useProgram(unevenProgram);
+  Settings small = settings(1.0f, 0.0f, 0, 0);
+  const std::vector<std::uint8_t> first = draw(small);
+  std::vector<Settings> larger;
+  for (int mode : {0, 1, 2})
+    for (int choice : {0, 3})
+      for (float flag : {0.0f, 1.0f})
+      {
+        larger.push_back(settings(1.0f, flag, mode, choice));
+        larger.back().choices[3] = 1;
+      }
+  for (const Settings& chosen : larger)
+    draw(chosen);
+
+  const int built = d3dgl::programVariantsBuilt();
+  EXPECT_EQ(draw(small), first);
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), built) << "the small variant is still kept";
+  draw(larger.front());
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), built + 1) << "the first of the larger ones drawn after it is built again";
+}
+
 TEST_F(UniformBranches, TheCodeOfShadersNoLongerUsedIsRememberedWithinABound)
 {
   d3dgl::forgetProgramVariants();

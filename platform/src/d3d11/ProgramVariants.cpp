@@ -1,5 +1,6 @@
 #include "d3d11/ProgramVariants.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -12,8 +13,9 @@ namespace d3dgl
 
 namespace
 {
-// Enough for the presets and cross-fades of the last few changes; a variant pushed out is built
-// again (from the GLSL its shader keeps, and the driver's shader cache) when its outcomes come back.
+// The kept variants hold at most the code of this many of the largest: enough for the presets and
+// cross-fades of the last few changes. A variant pushed out is built again (from the GLSL its shader
+// keeps, and the driver's shader cache) when its outcomes come back.
 constexpr std::size_t keptVariants = 8;
 } // namespace
 
@@ -59,12 +61,12 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
   if (builder && builder->finished() != finishedSeen)
   {
     finishedSeen = builder->finished();
-    trim(keptVariants);
+    trim(0);
   }
   auto found = variants.find(outcomes);
   if (found == variants.end())
   {
-    trim(keptVariants - 1);
+    trim(largestCodeBytes);
     Variant made;
     if (builder)
     {
@@ -76,7 +78,7 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
     found = variants.emplace(outcomes, std::move(made)).first;
   }
   Variant& variant = found->second;
-  variant.lastUse = ++uses;
+  markUsed(variant, ++uses);
   if (variant.building)
   {
     bool loaded = false;
@@ -115,7 +117,7 @@ void ProgramVariants::prepare(const std::vector<std::vector<unsigned char>>& con
     if (!outcomesOf(&slot0, 1) || variants.count(outcomes))
       continue;
     Variant made;
-    made.lastUse = uses - i;
+    markUsed(made, uses - i);
     made.building = buildFor(vertexShader);
     builder->submit(made.building, false);
     variants.emplace(outcomes, std::move(made));
@@ -147,6 +149,7 @@ bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder, bool&
   const VariantBuilder::Build& built = *variant.building;
   variant.program.shader = built.shader;
   variant.program.textures = built.textures;
+  variant.program.codeBytes = built.codeBytes;
   // Loaded from the builder's binary, the program for this context costs a fraction of a link;
   // when the driver refuses it, the draw links one from the shader as before.
   if (!built.binary.empty())
@@ -164,31 +167,60 @@ bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder, bool&
   return true;
 }
 
-bool ProgramVariants::holdsObjects(const Variant& variant) const
+void ProgramVariants::markUsed(Variant& variant, std::uint64_t use)
 {
-  return variant.program.shader || (variant.building && variant.building->ready() && variant.building->shader);
+  variant.lastUse = use;
+  variant.worthAtUse = threshold;
 }
 
-// Lets go of the least recently used variants holding GL objects until at most `kept` do.
-void ProgramVariants::trim(std::size_t kept)
+// The code of a variant holding GL objects; 0 for one that holds none.
+std::size_t ProgramVariants::heldCodeBytes(const Variant& variant) const
+{
+  if (variant.program.shader)
+    return variant.program.codeBytes;
+  if (variant.building && variant.building->ready() && variant.building->shader)
+    return variant.building->codeBytes;
+  return 0;
+}
+
+// Lets go of variants until those holding GL objects hold at most the code of `keptVariants` of the
+// largest, less `room`. A variant is worth the threshold at its last use plus how many of it fit in
+// one of the largest; the least worth goes, and its worth becomes the threshold. So a small variant
+// outlives several large ones drawn after it, but not for ever (greedy-dual-size caching, with every
+// miss counted as costing the same).
+void ProgramVariants::trim(std::size_t room)
 {
   for (;;)
   {
-    std::size_t holding = 0;
-    auto oldest = variants.end();
-    for (auto entry = variants.begin(); entry != variants.end(); ++entry)
-      if (holdsObjects(entry->second))
-      {
-        ++holding;
-        if (oldest == variants.end() || entry->second.lastUse < oldest->second.lastUse)
-          oldest = entry;
-      }
-    if (holding <= kept)
+    std::size_t held = 0;
+    for (const auto& entry : variants)
+    {
+      const std::size_t bytes = heldCodeBytes(entry.second);
+      held += bytes;
+      largestCodeBytes = std::max(largestCodeBytes, bytes);
+    }
+    if (held + room <= keptVariants * largestCodeBytes)
       return;
-    if (&oldest->second == lastDrawn)
+    auto leastWorth = variants.end();
+    std::size_t least = 0;
+    for (auto entry = variants.begin(); entry != variants.end(); ++entry)
+    {
+      const std::size_t bytes = heldCodeBytes(entry->second);
+      if (bytes == 0)
+        continue;
+      const std::size_t worth = entry->second.worthAtUse + largestCodeBytes / bytes;
+      if (leastWorth == variants.end() || worth < least ||
+          (worth == least && entry->second.lastUse < leastWorth->second.lastUse))
+      {
+        leastWorth = entry;
+        least = worth;
+      }
+    }
+    threshold = least;
+    if (&leastWorth->second == lastDrawn)
       lastDrawn = nullptr;
-    discard(oldest->second);
-    variants.erase(oldest);
+    discard(leastWorth->second);
+    variants.erase(leastWorth);
   }
 }
 
@@ -223,6 +255,7 @@ PixelProgram ProgramVariants::build()
   }
   variant.shader = compileGlShader(glsl->code);
   variant.textures = glsl->code.textures;
+  variant.codeBytes = glsl->code.glsl.size();
   if (!variant.shader)
     report("its GLSL does not compile");
   return variant;

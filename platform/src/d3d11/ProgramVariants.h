@@ -1,8 +1,9 @@
 // Variants of one pixel shader with its uniform branches resolved, as drivers build them: at a draw
 // the branch conditions are evaluated from the bound constants, and the variant for those outcomes
 // is looked up, or built (folded SPIR-V, GLSL, GL shader) and kept. Only the outcomes make the key,
-// so constants that change every frame without changing a branch keep using one variant. A few
-// megabytes of driver memory each, so only the most recently drawn ones are kept.
+// so constants that change every frame without changing a branch keep using one variant. The driver
+// holds memory for each in proportion to its code, a few megabytes for a large one, so the variants
+// kept hold at most the code of a few of the largest, the small and the recently drawn first.
 //
 // On a device drawing in a host's context the draw never waits for a build: the device's builder
 // thread makes the variant, and until it is ready the draw goes on with the variant this shader
@@ -38,6 +39,7 @@ struct PixelProgram
 {
   GLuint shader = 0;
   std::vector<ShaderTexture> textures;
+  std::size_t codeBytes = 0; // of its GLSL
 };
 
 class ProgramVariants
@@ -79,14 +81,16 @@ private:
     PixelProgram program;                            // its shader is 0 until it is built, and once it failed
     std::shared_ptr<VariantBuilder::Build> building; // while the builder has it
     std::uint64_t lastUse = 0;
+    std::size_t worthAtUse = 0; // the keeping's threshold when it was last drawn or asked for
   };
 
   bool outcomesOf(const ConstantBytes* buffers, std::size_t count);
   PixelProgram build();
   std::shared_ptr<VariantBuilder::Build> buildFor(GLuint vertexShader) const;
   bool takeBuilt(Variant& variant, VariantBuilder* builder, bool& loaded);
-  bool holdsObjects(const Variant& variant) const;
-  void trim(std::size_t kept);
+  void markUsed(Variant& variant, std::uint64_t use);
+  std::size_t heldCodeBytes(const Variant& variant) const;
+  void trim(std::size_t room);
   void discard(Variant& variant);
   void release(PixelProgram& variant);
   void report(const char* reason) const;
@@ -99,6 +103,8 @@ private:
   std::unordered_map<std::vector<std::uint32_t>, Variant, KeyHash> variants;
   const Variant* lastDrawn = nullptr;
   std::uint64_t uses = 0;
+  std::size_t largestCodeBytes = 0; // of any variant held so far
+  std::size_t threshold = 0;        // the worth of the variant let go of last
   std::uint64_t finishedSeen = 0; // the builder's count of finished builds at the last look
 };
 

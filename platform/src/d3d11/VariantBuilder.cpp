@@ -282,6 +282,7 @@ void VariantBuilder::build(Build& build)
     return;
   }
   build.textures = glsl->code.textures;
+  build.codeBytes = glsl->code.glsl.size();
   build.shader = compileGlShader(glsl->code);
   if (!build.shader)
   {

@@ -33,6 +33,19 @@ void giveBackFreedMemory()
 #endif
 }
 
+// The C library maps a block above its mmap threshold on its own, and raises the threshold to the
+// size of each mapped block freed (Kodi frees an 8 MB image of its own at start). Above it, the
+// compiler's large blocks are carved from the builders' arenas, and over many builders the arenas
+// fragment: Kodi's resident memory rose 17-21 MB over ten minutes of changes, and stayed within
+// 6 MB with the threshold held at the library's default of 128 KiB, as it is here, once per process.
+void keepLargeBlocksOutOfArenas()
+{
+#ifdef __GLIBC__
+  static const int held = mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  static_cast<void>(held);
+#endif
+}
+
 GLint attachmentParameter(GLenum point, GLenum name)
 {
   GLint value = 0;
@@ -77,6 +90,7 @@ std::unique_ptr<VariantBuilder> VariantBuilder::start(bool egl, std::string& why
   std::unique_ptr<SharedContext> context = shareCurrentContext(egl, why);
   if (!context)
     return nullptr;
+  keepLargeBlocksOutOfArenas();
   std::unique_ptr<VariantBuilder> builder(new VariantBuilder(std::move(context)));
   builder->thread = std::thread(&VariantBuilder::run, builder.get());
   const std::lock_guard<std::mutex> guard(registryLock);

@@ -288,7 +288,7 @@ float4 ps(P input) : SV_TARGET
 TEST_F(UniformBranches, ASmallVariantOutlivesLargerOnesDrawnAfterIt)
 {
   useProgram(unevenProgram);
-  Settings small = settings(1.0f, 0.0f, 0, 0);
+  const Settings small = settings(1.0f, 0.0f, 0, 0);
   const std::vector<std::uint8_t> first = draw(small);
   std::vector<Settings> larger;
   for (int mode : {0, 1, 2})

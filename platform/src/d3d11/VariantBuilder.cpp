@@ -36,8 +36,8 @@ void giveBackFreedMemory()
 // The C library maps a block above its mmap threshold on its own, and raises the threshold to the
 // size of each mapped block freed (Kodi frees an 8 MB image of its own at start). Above it, the
 // compiler's large blocks are carved from the builders' arenas, and over many builders the arenas
-// fragment: Kodi's resident memory rose 17-21 MB over ten minutes of changes, and stayed within
-// 6 MB with the threshold held at the library's default of 128 KiB, as it is here, once per process.
+// fragment: Kodi's resident memory rose 17-21 MB over ten minutes of changes, and 6 MB with the
+// threshold held at the library's default of 128 KiB, as it is here, once per process.
 void keepLargeBlocksOutOfArenas()
 {
 #ifdef __GLIBC__

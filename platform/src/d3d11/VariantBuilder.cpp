@@ -37,7 +37,8 @@ void giveBackFreedMemory()
 // size of each mapped block freed (Kodi frees an 8 MB image of its own at start). Above it, the
 // compiler's large blocks are carved from the builders' arenas, and over many builders the arenas
 // fragment: Kodi's resident memory rose 17-21 MB over ten minutes of changes, and 6 MB with the
-// threshold held at the library's default of 128 KiB, as it is here, once per process.
+// threshold held at the library's default of 128 KiB, as it is here, once per process (over thirty
+// minutes it still spread 18 MB, levelling off 10 MB lower than without).
 void keepLargeBlocksOutOfArenas()
 {
 #ifdef __GLIBC__

@@ -17,8 +17,33 @@ namespace
 {
 using Clock = std::chrono::steady_clock;
 
-// Scene 7 stands for a cross-fade between presets 2 and 5, in progress at every frame.
-constexpr int crossFade = 7;
+// Scenes past the seven presets stand for a cross-fade in progress at every frame: 7 between
+// presets 2 and 5, and 8 between Klangarchiv, the heaviest scene, and Liquid Emblem, one of the next
+// heaviest. A cross-fade's frame shades both scenes, so scene 8 is about the longest frame a change
+// can bring with nothing else running.
+struct CrossFade
+{
+  int from;
+  int to;
+};
+constexpr int presetScenes = 7;
+constexpr CrossFade crossFades[] = {{2, 5}, {3, 2}};
+
+int firstPreset(int scene)
+{
+  return scene < presetScenes ? scene : crossFades[scene - presetScenes].from;
+}
+
+// Before a frame of a cross-fade: a change to the other of its two presets, so that every frame
+// starts one.
+void keepFading(host::KodiHost& host, int scene, bool& towardsSecond)
+{
+  if (scene < presetScenes)
+    return;
+  const CrossFade& fade = crossFades[scene - presetScenes];
+  host.loadPreset(towardsSecond ? fade.to : fade.from);
+  towardsSecond = !towardsSecond;
+}
 
 struct Loaded
 {
@@ -103,17 +128,13 @@ void Frame(benchmark::State& run)
   const int width = static_cast<int>(run.range(0));
   const int height = static_cast<int>(run.range(1));
   const int scene = static_cast<int>(run.range(2));
-  Loaded loaded(scene == crossFade ? 2 : scene, width, height);
+  Loaded loaded(firstPreset(scene), width, height);
   if (!loaded.host.start(2, 44100, 16))
     run.SkipWithError("Init failed");
-  bool toFive = true;
+  bool towardsSecond = true;
   auto drawFrame = [&]
   {
-    if (scene == crossFade)
-    {
-      loaded.host.loadPreset(toFive ? 5 : 2);
-      toFive = !toFive;
-    }
+    keepFading(loaded.host, scene, towardsSecond);
     loaded.host.render();
     d3dgl::finishGpuWork(loaded.target.context());
   };
@@ -143,8 +164,8 @@ void Frame(benchmark::State& run)
 }
 BENCHMARK(Frame)
   ->ArgNames({"width", "height", "scene"})
-  ->ArgsProduct({{1280}, {720}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
-  ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
+  ->ArgsProduct({{1280}, {720}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+  ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 
@@ -161,21 +182,17 @@ void FrameInKodisContext(benchmark::State& run)
   kodigl::Context kodi(es ? kodigl::Profile::es : kodigl::Profile::core, kodigl::Framebuffer::pbuffer, width, height,
                        es ? 3 : 4);
   host::KodiHost host(ORVANE_ADDON_DIR);
-  host.settings["preset"] = scene == crossFade ? 2 : scene;
+  host.settings["preset"] = firstPreset(scene);
   host::InstanceProperties properties; // no device, as Kodi on Linux
   properties.width = width;
   properties.height = height;
   host.create(properties);
   if (!host.start(2, 44100, 16))
     run.SkipWithError("Init failed");
-  bool toFive = true;
+  bool towardsSecond = true;
   auto drawFrame = [&]
   {
-    if (scene == crossFade)
-    {
-      host.loadPreset(toFive ? 5 : 2);
-      toFive = !toFive;
-    }
+    keepFading(host, scene, towardsSecond);
     host.render();
     glFinish();
   };
@@ -189,7 +206,7 @@ void FrameInKodisContext(benchmark::State& run)
 }
 BENCHMARK(FrameInKodisContext)
   ->ArgNames({"gles", "scene"})
-  ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, crossFade}})
+  ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 

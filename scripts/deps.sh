@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named sets, skipping what is present (with sudo when not root):
-#   scripts/deps.sh [build] [windows] [sanitize] [kodi]     (default: build)
+#   scripts/deps.sh [build] [windows] [sanitize] [kodi] [profile]     (default: build)
 #   build     the add-on, the Direct3D 11 layer, the tests, the benchmarks and the preview tool
 #   windows   the mingw-w64 cross-build, its checks, zip
 #   sanitize  gcc's sanitizer runtimes, clang with its runtimes for libFuzzer
 #   kodi      Debian's Kodi and Spectrum, a headless X server, PulseAudio, the stage's tools
+#   profile   perf, for scripts/kodi-frame-causes.sh
 #   debootstrap        what scripts/debian13.sh needs to make its chroots
 #   debian13-wine      inside a Debian 13 chroot: Wine 10 and a headless X server
 #   debian13-kodi      inside a Debian 13 chroot: Kodi 21 alone (no Spectrum), and what the Kodi
@@ -28,6 +29,8 @@ packages_of() {
       echo libasan8 libubsan1 libtsan2 clang-14 libclang-rt-14-dev ;;
     kodi)
       echo kodi kodi-visualization-spectrum xvfb pulseaudio imagemagick ffmpeg python3 python3-pyelftools procps ;;
+    profile)
+      echo linux-perf ;;
     debootstrap)
       echo debootstrap ;;
     debian13-wine)
@@ -35,7 +38,7 @@ packages_of() {
     debian13-kodi)
       echo kodi xvfb pulseaudio python3 python3-pyelftools procps imagemagick ffmpeg ;;
     *)
-      echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi, debootstrap, debian13-wine, debian13-kodi)" >&2
+      echo "deps.sh: unknown package set '$1' (build, windows, sanitize, kodi, profile, debootstrap, debian13-wine, debian13-kodi)" >&2
       return 1 ;;
   esac
 }

@@ -6,12 +6,14 @@ the chosen preset across a restart, keeps drawing over a new track, draws its ow
 over Debian's Spectrum, and quits cleanly with nothing unexpected in its log, on GLX and on EGL.
 
     check_kodi.py --build <build folder> [--work <folder>] [--screenshot <png>] [--plain] [--report-frame-times]
+                  [--frame-record <json>]
 
 --plain: Debian's kodi package alone, as a new user has it; the checks that need more (Spectrum, a
 separate package) are left out, and the output says so.
 """
 
 import argparse
+import json
 import os
 import re
 import shutil
@@ -260,7 +262,7 @@ LONGEST_FRAME_MS = 100
 RANDOM_CHANGES = 20
 
 
-def frame_time_checks(kodi, shown_since, enforce):
+def frame_time_checks(kodi, shown_since, enforce, record=None):
     """Kodi's frames around preset changes, with Mesa's shader cache empty (the home is new): none
     after a change longer than LONGEST_FRAME_MS, first time through all seven presets, through twenty
     random changes and a pick from the list; and the median frame of each preset (Spectrum's is
@@ -290,6 +292,10 @@ def frame_time_checks(kodi, shown_since, enforce):
     change("pick", lambda: pick_from_list(kodi, target))
 
     swaps = frame_times.swap_times_ms(kodi.swap_times)
+    if record:
+        with open(record, "w") as written:
+            json.dump({"swaps_ms": swaps, "changes": [{"request": request, "preset": preset, "requested_ms": at}
+                                                       for request, preset, at in changes]}, written)
     settled = {name: [] for name in PRESETS}
     worst = []
     for request, preset, requested in changes:
@@ -426,6 +432,9 @@ def main():
     parser.add_argument("--screenshot", help="also copy a screenshot of Kodi showing the add-on to this file")
     parser.add_argument("--report-frame-times", action="store_true",
                         help="print the frame times around preset changes without failing on them")
+    parser.add_argument("--frame-record",
+                        help="write Kodi's buffer swaps and the preset change requests of the frame checks to this "
+                             "JSON file (milliseconds, on the clock of time.monotonic_ns)")
     parser.add_argument("--plain", action="store_true",
                         help="Debian's kodi package alone: leave out the checks that need Spectrum")
     args = parser.parse_args()
@@ -433,10 +442,10 @@ def main():
     package = os.path.join(build, "addon", ADDON_ID)
     return run(package, os.path.abspath(args.work) if args.work else None,
                lambda kodi: check_everything(kodi, build, args.screenshot, args.plain,
-                                             not args.report_frame_times))
+                                             not args.report_frame_times, args.frame_record))
 
 
-def check_everything(kodi, build, screenshot, plain, enforce_frame_times):
+def check_everything(kodi, build, screenshot, plain, enforce_frame_times, frame_record=None):
     step("Kodi starts with the add-on installed")
     kodi.swap_times_library = os.path.join(build, "tests", "liborvane-swap-times.so")
     if not os.path.isfile(kodi.swap_times_library):
@@ -465,7 +474,7 @@ def check_everything(kodi, build, screenshot, plain, enforce_frame_times):
           "Kodi's process has loaded the package's libraries checked above")
     time.sleep(3)
     drawing_checks(kodi, kodi.root, "glx")
-    frame_time_checks(kodi, shown_since, enforce_frame_times)
+    frame_time_checks(kodi, shown_since, enforce_frame_times, frame_record)
     pick = preset_checks(kodi)
     time.sleep(2)  # past the cross-fade
     shown = upright_checks(kodi, build, kodi.root, pick)

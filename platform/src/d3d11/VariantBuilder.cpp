@@ -4,6 +4,7 @@
 #include <set>
 
 #include <malloc.h>
+#include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -206,6 +207,8 @@ void VariantBuilder::run()
   // Below the host's threads: building ahead is never worth a late frame of theirs. The driver's
   // own threads that this context starts inherit it.
   setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
+  // A guest's thread in Kodi's process, named for whoever looks at its threads (top, perf, gdb).
+  pthread_setname_np(pthread_self(), "variant-builder");
   markBuilderThread();
   if (!context->makeCurrent())
   {

@@ -36,8 +36,9 @@ if [[ " $stages " == *" kodi "* ]]; then
   bash scripts/deps.sh build kodi
   # Debian's Python, which the kodi set equips, whatever else the PATH offers.
   # The frame times around preset changes are printed, not checked: on a two-core machine the
-  # longest still comes out at 74 to 105 ms between runs (the builder generating a variant with
-  # Klangarchiv in it beside Kodi's drawing), so a 100 ms check would fail at random.
+  # longest still comes out at 74 to 206 ms between runs (the builder generating a variant beside
+  # Kodi's drawing, and on a slower machine a cross-fade from Klangarchiv alone, which shades two
+  # scenes, at 86-96 ms), so a 100 ms check would fail at random.
   /usr/bin/python3 tests/kodi/check_kodi.py --report-frame-times --build "$linux_build" --work "$linux_build/kodi"
 fi
 

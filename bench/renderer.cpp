@@ -4,7 +4,10 @@
 // through Kodi's desktop OpenGL and OpenGL ES contexts side by side; and the first draw of a pixel
 // program variant that the process has not built before.
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -28,6 +31,15 @@ struct CrossFade
 };
 constexpr int presetScenes = 7;
 constexpr CrossFade crossFades[] = {{2, 5}, {3, 2}};
+
+// The scene arguments of the whole-frame benchmarks: the presets, then the cross-fades.
+std::vector<std::int64_t> allScenes()
+{
+  std::vector<std::int64_t> scenes;
+  for (int scene = 0; scene < presetScenes + static_cast<int>(std::size(crossFades)); ++scene)
+    scenes.push_back(scene);
+  return scenes;
+}
 
 int firstPreset(int scene)
 {
@@ -164,8 +176,8 @@ void Frame(benchmark::State& run)
 }
 BENCHMARK(Frame)
   ->ArgNames({"width", "height", "scene"})
-  ->ArgsProduct({{1280}, {720}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
-  ->ArgsProduct({{1920}, {1080}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+  ->ArgsProduct({{1280}, {720}, allScenes()})
+  ->ArgsProduct({{1920}, {1080}, allScenes()})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 
@@ -206,7 +218,7 @@ void FrameInKodisContext(benchmark::State& run)
 }
 BENCHMARK(FrameInKodisContext)
   ->ArgNames({"gles", "scene"})
-  ->ArgsProduct({{0, 1}, {0, 1, 2, 3, 4, 5, 6, 7, 8}})
+  ->ArgsProduct({{0, 1}, allScenes()})
   ->Unit(benchmark::kMillisecond)
   ->UseRealTime();
 

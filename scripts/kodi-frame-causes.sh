@@ -14,9 +14,10 @@ bash scripts/deps.sh build kodi profile
 configure "$linux_build" >/dev/null
 cmake --build "$linux_build" -j "$(nproc)"
 out="$linux_build/frame-causes"
+sample_ns=500000
 mkdir -p "$out"
-perf record --quiet -a -k CLOCK_MONOTONIC -e cpu-clock -c 500000 -o "$out/perf.data" -- \
+perf record --quiet -a -k CLOCK_MONOTONIC -e cpu-clock -c "$sample_ns" -o "$out/perf.data" -- \
   /usr/bin/python3 tests/kodi/check_kodi.py --report-frame-times --frame-record "$out/frames.json" \
   --build "$linux_build" --work "$linux_build/kodi"
 perf script -i "$out/perf.data" -F comm,pid,tid,time >"$out/samples.txt"
-/usr/bin/python3 tests/kodi/frame_causes.py "$out/frames.json" "$out/samples.txt" --sample-ms 0.5 "$@"
+/usr/bin/python3 tests/kodi/frame_causes.py "$out/frames.json" "$out/samples.txt" --sample-ns "$sample_ns" "$@"

@@ -4,7 +4,7 @@ a threshold in the 3 s after a change of the kodi stage's frame checks, with the
 Kodi's render thread, llvmpipe's drawing threads, the layer's variant builder, Kodi's other threads,
 other processes and idle, from perf's samples of every processor (scripts/kodi-frame-causes.sh).
 
-    frame_causes.py <frame record> <samples> [--sample-ms 0.5] [--longer-than 80] [--most 25]
+    frame_causes.py <frame record> <samples> --sample-ns <perf's period> [--longer-than 80] [--most 25]
 
 The frame record is check_kodi.py's --frame-record; the samples are `perf script -F comm,pid,tid,time`
 of a `perf record -a -k CLOCK_MONOTONIC -e cpu-clock` over the same run.
@@ -58,7 +58,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("record")
     parser.add_argument("samples")
-    parser.add_argument("--sample-ms", type=float, default=0.5, help="perf's sampling period")
+    parser.add_argument("--sample-ns", type=int, required=True, help="perf's sampling period (its -c for cpu-clock)")
     parser.add_argument("--longer-than", type=float, default=80.0, help="the frames shown, in ms")
     parser.add_argument("--most", type=int, default=25, help="how many of them, longest first")
     args = parser.parse_args()
@@ -86,13 +86,12 @@ def main():
     print(f"{len(long_frames)} frames over {args.longer_than:g} ms in the {CHANGE_WINDOW_MS} ms after a change; "
           "processor time in ms, which over two processors adds up to twice the frame")
     without_builder = 0
-    for length, began, ended, request, previous, preset, after in long_frames:
+    for shown, (length, began, ended, request, previous, preset, after) in enumerate(long_frames):
         spent = collections.Counter()
         for sample in samples[bisect.bisect_left(times, began):bisect.bisect_right(times, ended)]:
-            spent[kind(sample, kodi)] += args.sample_ms
+            spent[kind(sample, kodi)] += args.sample_ns / 1e6
         without_builder += spent["variant builder"] == 0
-        if args.most > 0:
-            args.most -= 1
+        if shown < args.most:
             print(f"{length:6.1f} ms, {after:5.0f} ms after {request} {previous} -> {preset}: "
                   + ", ".join(f"{name} {spent[name]:.1f}" for name in KINDS))
     print(f"{without_builder} of the {len(long_frames)} with no sample of the variant builder")

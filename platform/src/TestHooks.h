@@ -32,6 +32,7 @@ bool variantsBuiltAhead();
 bool variantBuildersPaused();
 void countVariantBuilt();
 void countVariantMiss();
+void countHoistedDraw();
 void markBuilderThread();
 void countProgramLinked();
 void reportWarmedTextures(const GlStateSnapshot& state);
@@ -120,6 +121,13 @@ inline void countVariantMiss()
 {
   if constexpr (testHooks)
     hooks::countVariantMiss();
+}
+
+// A draw that gave its variant the values hoisted out of it.
+inline void countHoistedDraw()
+{
+  if constexpr (testHooks)
+    hooks::countHoistedDraw();
 }
 
 // The calling thread is a variant builder's, whose links countProgramLinked leaves out.

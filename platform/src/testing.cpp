@@ -31,6 +31,7 @@ std::atomic<bool> offThread{true};
 std::atomic<bool> ahead{true};
 std::atomic<bool> buildersPaused{false};
 std::atomic<int> variantMisses{0};
+std::atomic<int> hoistedDraws{0};
 std::atomic<int> variantsBuilt{0};
 std::atomic<int> linksOutsideBuilders{0};
 thread_local bool onBuilderThread = false;
@@ -283,6 +284,16 @@ int programVariantMisses()
 void hooks::countVariantMiss()
 {
   ++variantMisses;
+}
+
+int drawsWithHoistedValues()
+{
+  return hoistedDraws.load();
+}
+
+void hooks::countHoistedDraw()
+{
+  ++hoistedDraws;
 }
 
 void hooks::reportWarmedTextures(const GlStateSnapshot& state)

@@ -4,7 +4,9 @@
 // turns the tailoring off for the devices made while it says so.
 #include <d3d11.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -238,6 +240,50 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
   expectPixel(draw(settings(1.0f, 0.0f, 1, 0, 1.0f, 4)), 40, {128, 0, 0, 64}, "dimmed");
   expectPixel(draw(settings(0.5f, 0.0f, 2, 0)), 40, {0, 128, 0, 64}, "another colour");
   EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 3);
+}
+
+// A spot placed by sines of a constant (the same at every pixel) and dimmed by an exponential of
+// another, in a colour chosen by a uniform branch.
+const char* const orbitingProgram = R"(
+cbuffer Settings : register(b0) { float4 values; int4 choices; };
+struct V { float2 pos : POSITION; };
+struct P { float4 pos : SV_POSITION; };
+P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+
+float4 ps(P input) : SV_TARGET
+{
+    float2 centre = float2(32.0 + 20.0 * cos(values.x * 1.7), 32.0 + 20.0 * sin(values.x * 1.3));
+    float glow = exp(-values.y) * (0.5 + 0.5 * sin(values.x));
+    float3 colour = float3(0.25, 0.5, 1.0);
+    if (choices.x == 1)
+        colour = float3(1.0, 0.5, 0.25);
+    float spot = saturate(1.0 - length(input.pos.xy - centre) / 24.0);
+    return float4(colour * spot * glow, 1.0);
+}
+)";
+
+TEST_F(UniformBranches, ValuesOfConstantsAloneAreWorkedOutAtEachDraw)
+{
+  useProgram(orbitingProgram);
+  const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
+  BranchingQuad asCompiled;
+  asCompiled.useProgram(orbitingProgram);
+  const int builtBefore = d3dgl::programVariantsBuilt();
+  const int hoistedBefore = d3dgl::drawsWithHoistedValues();
+  // Clocks that move the spot across the target: one variant, new values at every draw.
+  for (float clock : {0.0f, 0.9f, 2.3f, 4.1f, 250.7f})
+  {
+    const Settings chosen = settings(clock, 0.3f, 1, 0);
+    const std::vector<std::uint8_t> folded = draw(chosen);
+    const std::vector<std::uint8_t> compiled = asCompiled.draw(chosen);
+    ASSERT_EQ(folded.size(), compiled.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < folded.size(); ++i)
+      worst = std::max(worst, std::abs(folded[i] - compiled[i]));
+    EXPECT_LE(worst, 1) << "clock " << clock;
+  }
+  EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1);
+  EXPECT_EQ(d3dgl::drawsWithHoistedValues(), hoistedBefore + 5);
 }
 
 TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)

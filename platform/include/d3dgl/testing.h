@@ -94,6 +94,9 @@ D3DGL_API void waitForPreparedProgramVariants();
 D3DGL_API void pauseProgramVariantBuilders(bool paused);
 // Draws so far that went on without their variant, as it was not built yet.
 D3DGL_API int programVariantMisses();
+// Draws so far whose variant reads values worked out from the constants before the draw (the
+// sines of the clock, say) rather than computing them at every pixel.
+D3DGL_API int drawsWithHoistedValues();
 // The 2D texture on each unit at the latest draw with which a builder warmed a variant.
 D3DGL_API std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures();
 // Program variants built in this process so far, counting those that failed to build.

@@ -160,4 +160,11 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
   return run(optimizer, module);
 }
 
+std::vector<std::uint32_t> removeDeadCode(const std::vector<std::uint32_t>& module)
+{
+  spvtools::Optimizer optimizer(SPV_ENV_UNIVERSAL_1_0);
+  optimizer.RegisterPass(spvtools::CreateAggressiveDCEPass());
+  return run(optimizer, module);
+}
+
 } // namespace d3dgl

@@ -21,4 +21,7 @@ std::vector<std::uint32_t> foldConditions(const std::vector<std::uint32_t>& prep
                                           const std::vector<UniformCondition>& conditions,
                                           const std::uint32_t* outcomes);
 
+// `module` without the instructions whose results nothing uses; empty when that fails.
+std::vector<std::uint32_t> removeDeadCode(const std::vector<std::uint32_t>& module);
+
 } // namespace d3dgl

@@ -81,25 +81,31 @@ FoldableShader::FoldableShader(std::vector<std::uint32_t> preparedCode, UniformB
 {
 }
 
-std::shared_ptr<const GlslResult> FoldableShader::variant(const std::vector<std::uint32_t>& outcomes)
+std::shared_ptr<const VariantCode> FoldableShader::variant(const std::vector<std::uint32_t>& outcomes)
 {
   std::lock_guard<std::mutex> guard(lock);
   const auto known = variants.find(outcomes);
   if (known != variants.end())
   {
     known->second.lastRequest = ++requests;
-    return known->second.glsl;
+    return known->second.code;
   }
 
-  auto result = std::make_shared<GlslResult>();
+  auto result = std::make_shared<VariantCode>();
   // "ProgramVariant" faults stand for a variant the optimizer or translator cannot make.
   const std::vector<std::uint32_t> folded = shouldFail("ProgramVariant")
                                               ? std::vector<std::uint32_t>()
                                               : foldConditions(prepared, uniformBranches.conditions(), outcomes.data());
   if (folded.empty())
-    result->messages = "the optimizer could not fold its branches";
+    result->glsl.messages = "the optimizer could not fold its branches";
+  else if (stage == ShaderStage::pixel)
+  {
+    HoistedModule hoisted = hoistUniformValues(folded);
+    result->glsl = translateToGlsl(hoisted.words, stage);
+    result->hoisted = std::move(hoisted.values);
+  }
   else
-    *result = translateToGlsl(folded, stage);
+    result->glsl = translateToGlsl(folded, stage);
   if (variants.size() >= keptGlslPerShader)
   {
     auto oldest = variants.begin();

@@ -14,9 +14,17 @@
 #include "compiler/ShaderCode.h"
 #include "compiler/SpirvToGlsl.h"
 #include "compiler/UniformBranches.h"
+#include "compiler/UniformHoisting.h"
 
 namespace d3dgl
 {
+
+// A variant's GLSL, and for a pixel variant the values it reads from the hoisted array.
+struct VariantCode
+{
+  GlslResult glsl;
+  HoistedValues hoisted;
+};
 
 class FoldableShader
 {
@@ -31,9 +39,9 @@ public:
 
   const UniformBranches& branches() const { return uniformBranches; }
 
-  // The GLSL of the variant with the conditions' outcomes `outcomes`, made on first request;
-  // `succeeded` is false when it could not be made. Safe from any thread.
-  std::shared_ptr<const GlslResult> variant(const std::vector<std::uint32_t>& outcomes);
+  // The code of the variant with the conditions' outcomes `outcomes`, made on first request; its
+  // GLSL's `succeeded` is false when it could not be made. Safe from any thread.
+  std::shared_ptr<const VariantCode> variant(const std::vector<std::uint32_t>& outcomes);
 
 private:
   const std::vector<std::uint32_t> prepared; // every call inlined
@@ -41,7 +49,7 @@ private:
   const ShaderStage stage;
   struct KeptGlsl
   {
-    std::shared_ptr<const GlslResult> glsl;
+    std::shared_ptr<const VariantCode> code;
     std::uint64_t lastRequest = 0;
   };
   std::mutex lock;

@@ -7,23 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "compiler/UniformExpressions.h"
+
 namespace d3dgl
 {
-
-// The bytes of the buffer bound to one uniform block binding, as the processor sees them.
-struct ConstantBytes
-{
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
-};
-
-// A scalar or vector of up to four 32-bit numbers or booleans (0 or 1); not known when it has no
-// exact value (a division by zero, say) or reads constants that are not bound.
-struct UniformValue
-{
-  std::uint32_t bits[4];
-  bool known;
-};
 
 // The outcome of a condition whose instruction does not run, given the outcomes before it.
 constexpr std::uint32_t notReached = 0xffffffffu;
@@ -55,8 +42,6 @@ struct UniformCondition
 class UniformBranches
 {
 public:
-  struct Node;
-
   // The conditions of `module` whose values reach only uniform block loads through pure
   // operations. Conditions computed in called functions are found only once those are inlined.
   static UniformBranches find(const std::vector<std::uint32_t>& module);
@@ -77,7 +62,7 @@ public:
                 std::uint32_t* outcomes) const;
 
 private:
-  std::vector<Node> nodes; // operands before the nodes that use them
+  std::vector<UniformNode> nodes; // operands before the nodes that use them
   std::vector<UniformCondition> found;
 };
 

@@ -58,7 +58,8 @@ void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UIN
 
 GLuint DeviceContext::glTextureAt(UINT slot) const
 {
-  auto* view = slot < state.psResources.size() ? implementationOf<ShaderResourceView>(state.psResources[slot]) : nullptr;
+  auto* view =
+    slot < state.psResources.size() ? implementationOf<ShaderResourceView>(state.psResources[slot]) : nullptr;
   return view ? view->viewed().glName() : 0;
 }
 
@@ -88,6 +89,13 @@ bool DeviceContext::prepareDraw()
 
   const GlFeatures& features = device.glFeatures();
   glUseProgram(linked.program);
+  // The program is the layer's own: its uniforms are no state of the host's.
+  if (linked.hoistedElements > 0)
+  {
+    glUniform4fv(glGetUniformLocation(linked.program, hoistedValuesName), static_cast<GLsizei>(linked.hoistedElements),
+                 linked.hoisted);
+    countHoistedDraw();
+  }
   useDrawTarget(target, linked.program, state.viewports[0], features);
 
   RasterizerState::apply(implementationOf<RasterizerState>(state.rasterizerState), !target.bottomUp, features);

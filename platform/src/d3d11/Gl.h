@@ -109,6 +109,7 @@ enum class GlNeed
   X(PFNGLTEXSUBIMAGE2DPROC, glTexSubImage2D, everywhere)                                                               \
   X(PFNGLUNIFORM1IPROC, glUniform1i, everywhere)                                                                       \
   X(PFNGLUNIFORM2FPROC, glUniform2f, everywhere)                                                                       \
+  X(PFNGLUNIFORM4FVPROC, glUniform4fv, everywhere)                                                                     \
   X(PFNGLUNIFORMBLOCKBINDINGPROC, glUniformBlockBinding, everywhere)                                                   \
   X(PFNGLUNMAPBUFFERPROC, glUnmapBuffer, everywhere)                                                                   \
   X(PFNGLUSEPROGRAMPROC, glUseProgram, everywhere)                                                                     \

@@ -90,18 +90,34 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
       builder->submit(variant.building, true);
       countVariantMiss();
       if (goOn)
-        return {&lastDrawn->program, false, true};
+        return drawWith(lastDrawn->program, bytes, constants.size(), true);
       return {nullptr, true, true};
     }
     // Loading a program costs the host's thread about as much as drawing a light frame: a draw
     // that has a variant to go on with leaves the first draw with the new one to the next.
     if (loaded && goOn)
-      return {&lastDrawn->program};
+      return drawWith(lastDrawn->program, bytes, constants.size(), false);
   }
   if (!variant.program.shader)
     return {};
   lastDrawn = &variant;
-  return {&variant.program};
+  return drawWith(variant.program, bytes, constants.size(), false);
+}
+
+// The choice of `program`, with its hoisted values worked out from the constants; the shader as
+// compiled when they read constants that are not bound.
+ProgramVariants::Choice ProgramVariants::drawWith(const PixelProgram& program, const ConstantBytes* buffers,
+                                                  std::size_t count, bool stateWanted)
+{
+  Choice choice{&program, false, stateWanted};
+  if (program.hoisted.empty())
+    return choice;
+  hoistedValues.resize(4 * program.hoisted.roots.size());
+  if (!program.hoisted.evaluate(buffers, count, hoistedScratch, hoistedValues.data()))
+    return {nullptr, false, stateWanted};
+  choice.hoisted = hoistedValues.data();
+  choice.hoistedElements = program.hoisted.roots.size();
+  return choice;
 }
 
 void ProgramVariants::prepare(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
@@ -150,6 +166,7 @@ bool ProgramVariants::takeBuilt(Variant& variant, VariantBuilder* builder, bool&
   variant.program.shader = built.shader;
   variant.program.textures = built.textures;
   variant.program.codeBytes = built.codeBytes;
+  variant.program.hoisted = built.hoisted;
   // Loaded from the builder's binary, the program for this context costs a fraction of a link;
   // when the driver refuses it, the draw links one from the shader as before.
   if (!built.binary.empty())
@@ -246,16 +263,17 @@ PixelProgram ProgramVariants::build()
 {
   countVariantBuilt();
   PixelProgram variant;
-  const std::shared_ptr<const GlslResult> glsl = code->variant(outcomes);
-  if (!glsl->succeeded)
+  const std::shared_ptr<const VariantCode> made = code->variant(outcomes);
+  const GlslResult& glsl = made->glsl;
+  if (!glsl.succeeded)
   {
-    const std::string& messages = glsl->messages;
-    report(messages.substr(0, messages.find('\n')).c_str());
+    report(glsl.messages.substr(0, glsl.messages.find('\n')).c_str());
     return variant;
   }
-  variant.shader = compileGlShader(glsl->code);
-  variant.textures = glsl->code.textures;
-  variant.codeBytes = glsl->code.glsl.size();
+  variant.shader = compileGlShader(glsl.code);
+  variant.textures = glsl.code.textures;
+  variant.codeBytes = glsl.code.glsl.size();
+  variant.hoisted = made->hoisted;
   if (!variant.shader)
     report("its GLSL does not compile");
   return variant;

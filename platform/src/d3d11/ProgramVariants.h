@@ -40,6 +40,7 @@ struct PixelProgram
   GLuint shader = 0;
   std::vector<ShaderTexture> textures;
   std::size_t codeBytes = 0; // of its GLSL
+  HoistedValues hoisted{};   // what it reads from the hoisted array
 };
 
 class ProgramVariants
@@ -59,6 +60,9 @@ public:
     bool skip = false;
     // The builder is making a variant for this draw, and warms it in this draw's state.
     bool stateWanted = false;
+    // The variant's hoisted values for these constants, four floats per element of its array.
+    const float* hoisted = nullptr;
+    std::size_t hoistedElements = 0;
   };
   // What a draw after `vertexShader` with the constants bound now draws with. Allocates nothing
   // once the variant is known. Needs the device's context current.
@@ -85,6 +89,7 @@ private:
   };
 
   bool outcomesOf(const ConstantBytes* buffers, std::size_t count);
+  Choice drawWith(const PixelProgram& program, const ConstantBytes* buffers, std::size_t count, bool stateWanted);
   PixelProgram build();
   std::shared_ptr<VariantBuilder::Build> buildFor(GLuint vertexShader) const;
   bool takeBuilt(Variant& variant, VariantBuilder* builder, bool& loaded);
@@ -99,13 +104,15 @@ private:
   const std::shared_ptr<FoldableShader> code;
   std::vector<UniformValue> scratch;
   std::vector<std::uint32_t> outcomes; // the key of the current draw
+  std::vector<UniformValue> hoistedScratch;
+  std::vector<float> hoistedValues; // of the current draw
   // A variant that failed keeps its key with no shader, so that it is not tried again.
   std::unordered_map<std::vector<std::uint32_t>, Variant, KeyHash> variants;
   const Variant* lastDrawn = nullptr;
   std::uint64_t uses = 0;
   std::size_t largestCodeBytes = 0; // of any variant held so far
   std::size_t threshold = 0;        // the worth of the variant let go of last
-  std::uint64_t finishedSeen = 0; // the builder's count of finished builds at the last look
+  std::uint64_t finishedSeen = 0;   // the builder's count of finished builds at the last look
 };
 
 } // namespace d3dgl

@@ -114,7 +114,7 @@ PixelShader::Linked PixelShader::linkedWith(GLuint vertexShader, const ConstantB
     if (choice.variant)
     {
       if (const GLuint program = device.programFor(vertexShader, choice.variant->shader))
-        return {program, &choice.variant->textures, choice.stateWanted};
+        return {program, &choice.variant->textures, choice.stateWanted, choice.hoisted, choice.hoistedElements};
       variants->reject(*choice.variant, "it does not link with the vertex shader");
     }
   }

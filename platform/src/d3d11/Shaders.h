@@ -47,7 +47,9 @@ public:
   {
     GLuint program = 0; // 0 when the draw draws nothing: the stages do not link, or no variant is ready
     const std::vector<ShaderTexture>* textures = nullptr;
-    bool stateWanted = false; // the device's variant builder warms a new variant in this draw's state
+    bool stateWanted = false;       // the device's variant builder warms a new variant in this draw's state
+    const float* hoisted = nullptr; // the program's hoisted values, four floats per element
+    std::size_t hoistedElements = 0;
   };
   // The program that draws with `vertexShader`: a variant tailored to the bound constants
   // when there is one, the shader as compiled otherwise.

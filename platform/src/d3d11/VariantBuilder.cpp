@@ -293,15 +293,17 @@ void VariantBuilder::build(Build& build)
   countVariantBuilt();
   if (stopping)
     return;
-  const std::shared_ptr<const GlslResult> glsl = build.code->variant(build.outcomes);
-  if (!glsl->succeeded)
+  const std::shared_ptr<const VariantCode> code = build.code->variant(build.outcomes);
+  const GlslResult& glsl = code->glsl;
+  if (!glsl.succeeded)
   {
-    build.failure = glsl->messages.substr(0, glsl->messages.find('\n'));
+    build.failure = glsl.messages.substr(0, glsl.messages.find('\n'));
     return;
   }
-  build.textures = glsl->code.textures;
-  build.codeBytes = glsl->code.glsl.size();
-  build.shader = compileGlShader(glsl->code);
+  build.textures = glsl.code.textures;
+  build.codeBytes = glsl.code.glsl.size();
+  build.hoisted = code->hoisted;
+  build.shader = compileGlShader(glsl.code);
   if (!build.shader)
   {
     build.failure = "its GLSL does not compile";

@@ -65,6 +65,7 @@ public:
     GLuint program = 0;
     std::vector<ShaderTexture> textures;
     std::size_t codeBytes = 0; // of its GLSL
+    HoistedValues hoisted;
     // The linked program as the driver saves it, for the host's context to load: linking there
     // would take it as long as a frame or more. Empty when the driver saves none.
     std::vector<unsigned char> binary;

@@ -26,14 +26,17 @@ namespace
 {
 using orvane::ComRef;
 
-// A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
-// and a condition reached only behind another.
-const char* const branchingProgram = R"(
+// The constants, the vertex stage and the pixel stage's input of the programs below.
+const std::string programHead = R"(
 cbuffer Settings : register(b0) { float4 values; int4 choices; };
 struct V { float2 pos : POSITION; };
 struct P { float4 pos : SV_POSITION; };
 P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
+)";
 
+// A chain of ifs in a called function, a switch, a condition that joins a uniform to a varying,
+// and a condition reached only behind another.
+const std::string branchingProgram = programHead + R"(
 float3 tint(int mode)
 {
     if (mode == 1)
@@ -244,12 +247,7 @@ TEST_F(UniformBranches, ConstantsThatChangeNoOutcomeKeepOneVariant)
 
 // A spot placed by sines of a constant (the same at every pixel) and dimmed by an exponential of
 // another, in a colour chosen by a uniform branch.
-const char* const orbitingProgram = R"(
-cbuffer Settings : register(b0) { float4 values; int4 choices; };
-struct V { float2 pos : POSITION; };
-struct P { float4 pos : SV_POSITION; };
-P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
-
+const std::string orbitingProgram = programHead + R"(
 float4 ps(P input) : SV_TARGET
 {
     float2 centre = float2(32.0 + 20.0 * cos(values.x * 1.7), 32.0 + 20.0 * sin(values.x * 1.3));
@@ -306,12 +304,7 @@ TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)
 }
 
 // The early return leaves a variant with a fraction of the code of the others.
-const char* const unevenProgram = R"(
-cbuffer Settings : register(b0) { float4 values; int4 choices; };
-struct V { float2 pos : POSITION; };
-struct P { float4 pos : SV_POSITION; };
-P vs(V input) { P o; o.pos = float4(input.pos, 0, 1); return o; }
-
+const std::string unevenProgram = programHead + R"(
 float4 ps(P input) : SV_TARGET
 {
     if (choices.w == 0)

@@ -128,14 +128,10 @@ bool supportedExtended(std::uint32_t instruction)
   }
 }
 
-// Functions a GPU computes no more closely than the processor: whether it fuses a multiply-add,
-// and how near its transcendental functions come, is its own.
-bool closeExtended(std::uint32_t instruction)
+bool transcendental(std::uint32_t instruction)
 {
   switch (instruction)
   {
-  case GLSLstd450Fma:
-  case GLSLstd450SmoothStep:
   case GLSLstd450Sin:
   case GLSLstd450Cos:
   case GLSLstd450Tan:
@@ -154,14 +150,18 @@ bool closeExtended(std::uint32_t instruction)
   }
 }
 
+// Functions a GPU computes no more closely than the processor: whether it fuses a multiply-add,
+// and how near its transcendental functions come, is its own.
+bool closeExtended(std::uint32_t instruction)
+{
+  return instruction == GLSLstd450Fma || instruction == GLSLstd450SmoothStep || transcendental(instruction);
+}
+
 // What an operation counts as in an expression's work: a transcendental function costs a GPU
 // about as much as several arithmetic operations.
 std::uint32_t workOf(SpvOp op, std::uint32_t extended)
 {
-  constexpr std::uint32_t transcendental = 8;
-  const bool arithmetic =
-    op != SpvOpExtInst || extended == GLSLstd450Fma || extended == GLSLstd450SmoothStep || !closeExtended(extended);
-  return arithmetic ? 1 : transcendental;
+  return op == SpvOpExtInst && transcendental(extended) ? 8 : 1;
 }
 
 std::uint32_t fromBool(bool value)

@@ -58,8 +58,7 @@ void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UIN
 
 GLuint DeviceContext::glTextureAt(UINT slot) const
 {
-  auto* view =
-    slot < state.psResources.size() ? implementationOf<ShaderResourceView>(state.psResources[slot]) : nullptr;
+  auto* view = slot < state.psResources.size() ? implementationOf<ShaderResourceView>(state.psResources[slot]) : nullptr;
   return view ? view->viewed().glName() : 0;
 }
 

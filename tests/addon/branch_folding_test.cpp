@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "support/ImageDifference.h"
 #include "support/SceneUploads.h"
 #include "support/ScopedEnvironment.h"
 
@@ -75,13 +76,7 @@ void expectSameFrames(const std::vector<Frame>& folded, const std::vector<Frame>
     SCOPED_TRACE("frame " + std::to_string(f));
     ASSERT_EQ(std::memcmp(&folded[f].scene, &compiled[f].scene, sizeof(Scene)), 0)
       << "the runs uploaded different constants";
-    const std::vector<std::uint8_t>& a = folded[f].image.rgba;
-    const std::vector<std::uint8_t>& b = compiled[f].image.rgba;
-    ASSERT_EQ(a.size(), b.size());
-    int worst = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-      worst = std::max(worst, std::abs(a[i] - b[i]));
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(support::largestDifference(folded[f].image.rgba, compiled[f].image.rgba), 1);
   }
 }
 

@@ -4,9 +4,7 @@
 // turns the tailoring off for the devices made while it says so.
 #include <d3d11.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <sstream>
@@ -19,6 +17,7 @@
 #include "RenderTarget.h"
 #include "d3dgl/testing.h"
 #include "orvane/ComRef.h"
+#include "support/ImageDifference.h"
 #include "support/Programs.h"
 #include "support/ScopedEnvironment.h"
 
@@ -274,14 +273,41 @@ TEST_F(UniformBranches, ValuesOfConstantsAloneAreWorkedOutAtEachDraw)
     const Settings chosen = settings(clock, 0.3f, 1, 0);
     const std::vector<std::uint8_t> folded = draw(chosen);
     const std::vector<std::uint8_t> compiled = asCompiled.draw(chosen);
-    ASSERT_EQ(folded.size(), compiled.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < folded.size(); ++i)
-      worst = std::max(worst, std::abs(folded[i] - compiled[i]));
-    EXPECT_LE(worst, 1) << "clock " << clock;
+    EXPECT_LE(support::largestDifference(folded, compiled), 1) << "clock " << clock;
   }
   EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1);
   EXPECT_EQ(d3dgl::drawsWithHoistedValues(), hoistedBefore + 5);
+}
+
+// More values of the constants alone than the varyings carry (forty of three components), and one
+// constant read again at every step: the values beyond them stay computed per pixel.
+const std::string manyValuesProgram = programHead + R"(
+float4 ps(P input) : SV_TARGET
+{
+    float3 sum = 0;
+    [unroll] for (int i = 1; i <= 40; ++i)
+        sum += sin(values.xyz * i) * saturate(1.0 - abs(input.pos.x - i * 1.5) / 4.0) * values.w;
+    if (choices.x == 1)
+        sum = sum.zyx;
+    return float4(0.5 + 0.25 * sum, 1.0);
+}
+)";
+
+TEST_F(UniformBranches, ValuesBeyondWhatTheVaryingsCarryStayInThePixelProgram)
+{
+  useProgram(manyValuesProgram);
+  const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
+  BranchingQuad asCompiled;
+  asCompiled.useProgram(manyValuesProgram);
+  const int hoistedBefore = d3dgl::drawsWithHoistedValues();
+  for (const Settings& chosen : {Settings{{0.3f, 0.7f, 1.3f, 0.9f}, {1, 0, 0, 0}},
+                                 Settings{{2.9f, -0.4f, 0.05f, 0.6f}, {0, 0, 0, 0}}})
+  {
+    const std::vector<std::uint8_t> folded = draw(chosen);
+    const std::vector<std::uint8_t> compiled = asCompiled.draw(chosen);
+    EXPECT_LE(support::largestDifference(folded, compiled), 1) << "clock " << chosen.values[0];
+  }
+  EXPECT_EQ(d3dgl::drawsWithHoistedValues(), hoistedBefore + 2);
 }
 
 TEST_F(UniformBranches, OnlyRecentlyDrawnVariantsAreKept)

@@ -7,6 +7,7 @@
 #include <spirv_cross/spirv_glsl.hpp>
 
 #include "compiler/TargetOrientation.h"
+#include "compiler/UniformHoisting.h"
 
 namespace d3dgl
 {
@@ -149,7 +150,7 @@ GlslResult translateToGlsl(const std::vector<std::uint32_t>& words, ShaderStage 
   }
   if (stage == ShaderStage::pixel)
     routeFragCoord(result.code.glsl);
-  else if (!flipClipSpace(result.code.glsl))
+  else if (!flipClipSpace(result.code.glsl, forwardingDeclarations(), forwardingStatements()))
   {
     result.messages = "SPIR-V to GLSL: the vertex program has no main\n";
     return result;

@@ -42,7 +42,7 @@ std::string uniformDeclaration()
 }
 } // namespace
 
-bool flipClipSpace(std::string& glsl)
+bool flipClipSpace(std::string& glsl, const std::string& declarations, const std::string& statements)
 {
   const std::size_t main = glsl.find(vertexMain);
   if (main == std::string::npos)
@@ -56,9 +56,9 @@ bool flipClipSpace(std::string& glsl)
           "    if (" +
           flip +
           ".x < 0.5)\n"
-          "        gl_Position.y = -gl_Position.y;\n"
-          "}\n";
-  glsl.insert(afterLeadingDirectives(glsl), uniformDeclaration());
+          "        gl_Position.y = -gl_Position.y;\n" +
+          statements + "}\n";
+  glsl.insert(afterLeadingDirectives(glsl), uniformDeclaration() + declarations);
   return true;
 }
 

@@ -15,8 +15,9 @@ namespace d3dgl
 constexpr char targetFlipUniform[] = "d3dgl_targetFlip";
 
 // Rewrites the GLSL of a vertex program so that a top-down target gets its clip-space y mirrored,
-// after its own main has run. False when the text has no main to wrap.
-bool flipClipSpace(std::string& glsl);
+// after its own main has run; `statements`, which `declarations` declare what for, run after that.
+// False when the text has no main to wrap.
+bool flipClipSpace(std::string& glsl, const std::string& declarations, const std::string& statements);
 
 // Rewrites the GLSL of a pixel program so that it reads gl_FragCoord with rows counted from the top.
 void routeFragCoord(std::string& glsl);

@@ -158,9 +158,12 @@ bool closeExtended(std::uint32_t instruction)
 }
 
 // What an operation counts as in an expression's work: a transcendental function costs a GPU
-// about as much as several arithmetic operations.
+// about as much as several arithmetic operations, and picking or gathering components nothing
+// (shaders hold them apart, a component to a register).
 std::uint32_t workOf(SpvOp op, std::uint32_t extended)
 {
+  if (op == SpvOpCompositeExtract || op == SpvOpVectorShuffle || op == SpvOpCompositeConstruct)
+    return 0;
   return op == SpvOpExtInst && transcendental(extended) ? 8 : 1;
 }
 

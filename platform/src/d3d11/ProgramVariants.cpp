@@ -112,11 +112,11 @@ ProgramVariants::Choice ProgramVariants::drawWith(const PixelProgram& program, c
   Choice choice{&program, false, stateWanted};
   if (program.hoisted.empty())
     return choice;
-  hoistedValues.resize(4 * program.hoisted.roots.size());
+  hoistedValues.resize(4 * program.hoisted.vectors);
   if (!program.hoisted.evaluate(buffers, count, hoistedScratch, hoistedValues.data()))
     return {nullptr, false, stateWanted};
   choice.hoisted = hoistedValues.data();
-  choice.hoistedElements = program.hoisted.roots.size();
+  choice.hoistedElements = program.hoisted.vectors;
   return choice;
 }
 

@@ -36,6 +36,7 @@ void countHoistedDraw();
 void markBuilderThread();
 void countProgramLinked();
 void reportWarmedTextures(const GlStateSnapshot& state);
+void reportWarmedDraw();
 bool headlessDevicesUseOpenGLES();
 } // namespace hooks
 
@@ -149,6 +150,13 @@ inline void reportWarmedTextures(const GlStateSnapshot& state)
 {
   if constexpr (testHooks)
     hooks::reportWarmedTextures(state);
+}
+
+// A builder is about to warm a variant with the state its context holds now.
+inline void reportWarmedDraw()
+{
+  if constexpr (testHooks)
+    hooks::reportWarmedDraw();
 }
 
 // Whether a headless device draws through OpenGL ES 3 instead of desktop OpenGL 4.5; the shipped

@@ -37,6 +37,7 @@ std::atomic<int> linksOutsideBuilders{0};
 thread_local bool onBuilderThread = false;
 std::mutex warmedLock;
 std::array<unsigned, GlStateSnapshot::textureUnits> warmedTextures{};
+WarmedDraw warmedDraw;
 std::atomic<bool> headlessOpenGLES{false};
 std::atomic<int> comStarts{0};
 std::atomic<int> comEnds{0};
@@ -307,6 +308,37 @@ std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures()
 {
   const std::lock_guard<std::mutex> guard(warmedLock);
   return warmedTextures;
+}
+
+void hooks::reportWarmedDraw()
+{
+  WarmedDraw draw;
+  // Desktop OpenGL only: OpenGL ES has no profiles, and reports an error for the query.
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  if (version && std::strncmp(version, "OpenGL ES", 9) != 0)
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &draw.profile);
+  GLint locations = 0;
+  glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &locations);
+  for (GLint location = 0; location < locations; ++location)
+  {
+    const auto attribute = [&](GLenum name)
+    {
+      GLint value = 0;
+      glGetVertexAttribiv(static_cast<GLuint>(location), name, &value);
+      return value;
+    };
+    if (attribute(GL_VERTEX_ATTRIB_ARRAY_ENABLED))
+      draw.attributes.push_back({location, attribute(GL_VERTEX_ATTRIB_ARRAY_SIZE),
+                                 attribute(GL_VERTEX_ATTRIB_ARRAY_TYPE), attribute(GL_VERTEX_ATTRIB_ARRAY_STRIDE)});
+  }
+  const std::lock_guard<std::mutex> guard(warmedLock);
+  warmedDraw = std::move(draw);
+}
+
+WarmedDraw lastWarmedDraw()
+{
+  const std::lock_guard<std::mutex> guard(warmedLock);
+  return warmedDraw;
 }
 
 int programVariantsBuilt()

@@ -3,6 +3,7 @@
 // (or, before the first, draws nothing), and the add-on has the variants of the presets and
 // cross-fades nearest the active one built ahead of the changes that need them.
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "KodiHost.h"
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
+#include "geometry/Vertex.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -151,6 +153,40 @@ TEST_F(VariantBuilding, VariantsAreWarmedWithTheTexturesTheirOwnDrawsBind)
   host.stop();
   host.destroy();
   glDeleteTextures(1, &kodiTexture);
+}
+
+// The driver compiles a draw's vertex stage for the context's profile (which sets how vertex
+// colours are clamped) and for the layout of the vertices it reads, and each variant links a vertex
+// stage of its own. Warmed in a context of another profile, or reading no vertices, the variant's
+// vertex stage would be compiled again at its first draw on Kodi's thread: llvmpipe took 100 ms
+// there after a change.
+TEST_F(VariantBuilding, VariantsAreWarmedInKodisProfileReadingTheAddonsVertices)
+{
+  d3dgl::setVariantsBuiltAhead(false);
+  for (kodigl::Profile profile : {kodigl::Profile::compatibility, kodigl::Profile::core})
+  {
+    kodigl::Context kodi(profile, kodigl::Framebuffer::object, width, height);
+    GLint kodisProfile = 0;
+    glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &kodisProfile);
+    host::KodiHost host(ORVANE_ADDON_DIR);
+    start(host, 3);
+    frame(host);
+    d3dgl::waitForProgramVariants();
+
+    const d3dgl::WarmedDraw warmed = d3dgl::lastWarmedDraw();
+    EXPECT_EQ(warmed.profile, kodisProfile);
+    std::multiset<int> components;
+    for (const d3dgl::WarmedAttribute& attribute : warmed.attributes)
+    {
+      components.insert(attribute.components);
+      EXPECT_EQ(attribute.type, GL_FLOAT) << "location " << attribute.location;
+      EXPECT_EQ(attribute.stride, static_cast<int>(sizeof(Vertex))) << "location " << attribute.location;
+    }
+    // Position, colour and distance.
+    EXPECT_EQ(components, (std::multiset<int>{2, 4, 1}));
+    host.stop();
+    host.destroy();
+  }
 }
 
 // Without a context sharing Kodi's, the layer says so and builds each variant where it is drawn:

@@ -99,6 +99,21 @@ D3DGL_API int programVariantMisses();
 D3DGL_API int drawsWithHoistedValues();
 // The 2D texture on each unit at the latest draw with which a builder warmed a variant.
 D3DGL_API std::array<unsigned, GlStateSnapshot::textureUnits> lastWarmedTextures();
+// What the builder's context reported at that draw: its profile (GL_CONTEXT_PROFILE_MASK) and the
+// vertex attributes it read from a buffer.
+struct WarmedAttribute
+{
+  int location;
+  int components;
+  int type;
+  int stride;
+};
+struct WarmedDraw
+{
+  int profile = 0;
+  std::vector<WarmedAttribute> attributes;
+};
+D3DGL_API WarmedDraw lastWarmedDraw();
 // Program variants built in this process so far, counting those that failed to build.
 D3DGL_API int programVariantsBuilt();
 // Programs linked so far on threads other than the variant builders'.

@@ -63,7 +63,7 @@ bool Device::attach(std::string& why)
   if (variantsBuiltOffThread())
   {
     std::string builderWhy;
-    builder = VariantBuilder::start(host->usesEgl(), builderWhy);
+    builder = VariantBuilder::start(host->usesEgl(), glFeatures().compatibility, builderWhy);
     if (!builder)
       std::fprintf(stderr, "d3dgl: pixel shader variants are built where they are drawn: %s\n", builderWhy.c_str());
   }

@@ -42,18 +42,6 @@ Implementation* implementationOf(const ComRef<Interface>& bound)
 {
   return static_cast<Implementation*>(bound.get());
 }
-
-// The GL attribute's source: `offset` bytes into the bound array buffer.
-void pointAttribute(const InputLayout::Attribute& attribute, GLsizei stride, UINT offset)
-{
-  const VertexFormat& format = *attribute.format;
-  const auto* at = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(offset));
-  if (format.integer)
-    glVertexAttribIPointer(attribute.location, format.components, format.type, stride, at);
-  else
-    glVertexAttribPointer(attribute.location, format.components, format.type, format.normalized ? GL_TRUE : GL_FALSE,
-                          stride, at);
-}
 } // namespace
 
 GLuint DeviceContext::glTextureAt(UINT slot) const
@@ -114,8 +102,8 @@ bool DeviceContext::prepareDraw()
         continue;
       }
       glBindBuffer(GL_ARRAY_BUFFER, buffer->glName());
-      pointAttribute(attribute, static_cast<GLsizei>(state.strides[attribute.slot]),
-                     state.offsets[attribute.slot] + attribute.offset);
+      pointVertexAttribute(attribute.location, *attribute.format, static_cast<GLsizei>(state.strides[attribute.slot]),
+                           state.offsets[attribute.slot] + attribute.offset);
       glEnableVertexAttribArray(attribute.location);
     }
   }
@@ -139,6 +127,11 @@ bool DeviceContext::prepareDraw()
   if (VariantBuilder* builder = linked.stateWanted ? device.variantBuilder() : nullptr)
   {
     WarmState warm = currentWarmState(device.glFeatures());
+    if (auto* layout = implementationOf<InputLayout>(state.inputLayout))
+      for (const InputLayout::Attribute& attribute : layout->attributes())
+        if (state.vertexBuffers[attribute.slot])
+          warm.attributes.push_back({attribute.location, attribute.slot, attribute.format,
+                                     static_cast<GLsizei>(state.strides[attribute.slot]), attribute.offset});
     for (UINT slot = 0; slot < warm.slotTextures.size(); ++slot)
       warm.slotTextures[slot] = glTextureAt(slot);
     for (UINT slot = 0; slot < warm.slotSamplers.size(); ++slot)

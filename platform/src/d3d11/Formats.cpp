@@ -63,4 +63,14 @@ const VertexFormat* vertexFormat(DXGI_FORMAT format, const GlFeatures& features)
   }
 }
 
+void pointVertexAttribute(GLuint location, const VertexFormat& format, GLsizei stride, std::uintptr_t offset)
+{
+  const auto* at = reinterpret_cast<const void*>(offset);
+  if (format.integer)
+    glVertexAttribIPointer(location, format.components, format.type, stride, at);
+  else
+    glVertexAttribPointer(location, format.components, format.type, format.normalized ? GL_TRUE : GL_FALSE, stride,
+                          at);
+}
+
 } // namespace d3dgl

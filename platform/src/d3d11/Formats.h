@@ -1,6 +1,8 @@
 // How each DXGI format in use is stored and read by OpenGL.
 #pragma once
 
+#include <cstdint>
+
 #include <dxgiformat.h>
 
 #include "d3d11/Gl.h"
@@ -31,5 +33,8 @@ struct VertexFormat
 // Null for formats the device's context cannot hold in a texture or feed as a vertex element.
 const TextureFormat* textureFormat(DXGI_FORMAT format, const GlFeatures& features);
 const VertexFormat* vertexFormat(DXGI_FORMAT format, const GlFeatures& features);
+
+// Points vertex attribute `location` at `offset` bytes into the bound array buffer, read as `format`.
+void pointVertexAttribute(GLuint location, const VertexFormat& format, GLsizei stride, std::uintptr_t offset);
 
 } // namespace d3dgl

@@ -90,6 +90,7 @@ enum class GlNeed
   X(PFNGLGETSTRINGIPROC, glGetStringi, everywhere)                                                                     \
   X(PFNGLGETUNIFORMBLOCKINDEXPROC, glGetUniformBlockIndex, everywhere)                                                 \
   X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation, everywhere)                                                     \
+  X(PFNGLGETVERTEXATTRIBIVPROC, glGetVertexAttribiv, everywhere)                                                       \
   X(PFNGLISENABLEDPROC, glIsEnabled, everywhere)                                                                       \
   X(PFNGLLINKPROGRAMPROC, glLinkProgram, everywhere)                                                                   \
   X(PFNGLPROGRAMBINARYPROC, glProgramBinary, everywhere)                                                               \

@@ -189,7 +189,7 @@ public:
   }
 
   // On the host's thread, with its context current.
-  bool create(GLXContext host, GLXDrawable drawable, std::string& why)
+  bool create(GLXContext host, GLXDrawable drawable, bool compatibility, std::string& why)
   {
     int screen = 0;
     sharing->queryContext(display, host, GLX_SCREEN, &screen);
@@ -213,9 +213,9 @@ public:
       why = "GLX finds no configuration of the host's context";
       return false;
     }
-    const int attributes[] = {
-      GLX_CONTEXT_MAJOR_VERSION_ARB,    4,   GLX_CONTEXT_MINOR_VERSION_ARB, 5, GLX_CONTEXT_PROFILE_MASK_ARB,
-      GLX_CONTEXT_CORE_PROFILE_BIT_ARB, None};
+    const int profile = compatibility ? GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB : GLX_CONTEXT_CORE_PROFILE_BIT_ARB;
+    const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, 4,       GLX_CONTEXT_MINOR_VERSION_ARB, 5,
+                              GLX_CONTEXT_PROFILE_MASK_ARB,  profile, None};
     const int pbufferSize[] = {GLX_PBUFFER_WIDTH, pbufferSide, GLX_PBUFFER_HEIGHT, pbufferSide, None};
     failedRequests = 0;
     const auto previous = sharing->setErrorHandler(&countFailure);
@@ -253,7 +253,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<SharedContext> shareCurrentContext(std::string& why)
+std::unique_ptr<SharedContext> shareCurrentContext(bool compatibility, std::string& why)
 {
   if (!loadSharing(why))
     return nullptr;
@@ -265,7 +265,7 @@ std::unique_ptr<SharedContext> shareCurrentContext(std::string& why)
     return nullptr;
   }
   auto shared = std::make_unique<GlxSharedContext>(display);
-  if (!shared->create(host, functions.getCurrentDrawable(), why))
+  if (!shared->create(host, functions.getCurrentDrawable(), compatibility, why))
     return nullptr;
   return shared;
 }

@@ -23,7 +23,7 @@ public:
       eglDestroyContext(display, context);
   }
 
-  bool create(EGLContext host, EGLSurface drawable, std::string& why)
+  bool create(EGLContext host, EGLSurface drawable, bool compatibility, std::string& why)
   {
     EGLConfig config = EGL_NO_CONFIG_KHR;
     EGLint id = 0;
@@ -36,9 +36,10 @@ public:
     if (id != 0 && (!eglChooseConfig(display, byId, &config, 1, &found) || found != 1))
       config = EGL_NO_CONFIG_KHR;
 
-    EGLint attributes[] = {
-      EGL_CONTEXT_MAJOR_VERSION,           4,       EGL_CONTEXT_MINOR_VERSION, 5, EGL_CONTEXT_OPENGL_PROFILE_MASK,
-      EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+    const EGLint profile =
+      compatibility ? EGL_CONTEXT_OPENGL_COMPATIBILITY_PROFILE_BIT : EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT;
+    EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,       4,       EGL_CONTEXT_MINOR_VERSION, 5,
+                           EGL_CONTEXT_OPENGL_PROFILE_MASK, profile, EGL_NONE};
     if (api == EGL_OPENGL_ES_API)
     {
       EGLint major = 3;
@@ -79,7 +80,7 @@ private:
   EGLSurface surface = EGL_NO_SURFACE;
 };
 
-std::unique_ptr<SharedContext> shareCurrentEglContext(std::string& why)
+std::unique_ptr<SharedContext> shareCurrentEglContext(bool compatibility, std::string& why)
 {
   const EGLDisplay display = eglGetCurrentDisplay();
   const EGLContext host = eglGetCurrentContext();
@@ -93,20 +94,20 @@ std::unique_ptr<SharedContext> shareCurrentEglContext(std::string& why)
   const EGLenum hostsApi = eglQueryAPI();
   eglBindAPI(static_cast<EGLenum>(clientType));
   auto shared = std::make_unique<EglSharedContext>(display, static_cast<EGLenum>(clientType));
-  const bool made = shared->create(host, eglGetCurrentSurface(EGL_DRAW), why);
+  const bool made = shared->create(host, eglGetCurrentSurface(EGL_DRAW), compatibility, why);
   eglBindAPI(hostsApi);
   return made ? std::move(shared) : nullptr;
 }
 } // namespace
 
-std::unique_ptr<SharedContext> shareCurrentContext(bool egl, std::string& why)
+std::unique_ptr<SharedContext> shareCurrentContext(bool egl, bool compatibility, std::string& why)
 {
   if (shouldFail("SharedContext"))
   {
     why = "injected fault";
     return nullptr;
   }
-  return egl ? shareCurrentEglContext(why) : glx::shareCurrentContext(why);
+  return egl ? shareCurrentEglContext(compatibility, why) : glx::shareCurrentContext(compatibility, why);
 }
 
 } // namespace d3dgl

@@ -25,15 +25,17 @@ public:
   virtual bool windowFormat() const = 0;
 };
 
-// A context sharing with the one current on this thread, on EGL or (`egl` false) GLX; null, with
-// `why` saying what is missing, when none can be made. The host's current context, drawable and
-// bound client API are as they were afterwards.
-std::unique_ptr<SharedContext> shareCurrentContext(bool egl, std::string& why);
+// A context sharing with the one current on this thread, on EGL or (`egl` false) GLX, of the host's
+// profile (desktop OpenGL's compatibility profile when `compatibility`): the driver compiles a
+// draw's code for state the profiles set apart, such as the clamping of vertex colours, so a draw
+// there is compiled as the host's are. Null, with `why` saying what is missing, when none can be
+// made. The host's current context, drawable and bound client API are as they were afterwards.
+std::unique_ptr<SharedContext> shareCurrentContext(bool egl, bool compatibility, std::string& why);
 
 namespace glx
 {
 // The GLX half of shareCurrentContext, where GLX's own header can be included.
-std::unique_ptr<SharedContext> shareCurrentContext(std::string& why);
+std::unique_ptr<SharedContext> shareCurrentContext(bool compatibility, std::string& why);
 } // namespace glx
 
 } // namespace d3dgl

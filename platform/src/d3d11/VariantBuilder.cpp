@@ -19,6 +19,9 @@ namespace
 {
 std::mutex registryLock;
 std::set<VariantBuilder*> builders;
+
+// The vertices of the draw a variant is warmed with, one triangle.
+constexpr GLsizei warmingVertices = 3;
 } // namespace
 
 namespace
@@ -87,9 +90,9 @@ WarmState currentWarmState(const GlFeatures& features)
   return warm;
 }
 
-std::unique_ptr<VariantBuilder> VariantBuilder::start(bool egl, std::string& why)
+std::unique_ptr<VariantBuilder> VariantBuilder::start(bool egl, bool compatibility, std::string& why)
 {
-  std::unique_ptr<SharedContext> context = shareCurrentContext(egl, why);
+  std::unique_ptr<SharedContext> context = shareCurrentContext(egl, compatibility, why);
   if (!context)
     return nullptr;
   keepLargeBlocksOutOfArenas();
@@ -282,6 +285,7 @@ void VariantBuilder::run()
   queue.clear();
   guard.unlock();
   glDeleteVertexArrays(1, &vertexArray);
+  glDeleteBuffers(static_cast<GLsizei>(slotBuffers.size()), slotBuffers.data());
   glDeleteFramebuffers(1, &framebuffer);
   glDeleteTextures(1, &image);
   context->release();
@@ -360,8 +364,12 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   reportWarmedTextures(state);
   // An image format this context cannot draw into (a host's float image on OpenGL ES without the
   // extension): the host's first draw compiles the variant instead.
+  pointAttributes(warm);
+  reportWarmedDraw();
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDrawArrays(GL_TRIANGLES, 0, warmingVertices);
+  for (const WarmState::Attribute& attribute : warm.attributes)
+    glDisableVertexAttribArray(attribute.location);
   // The host's objects are let go of again: bound here, they would be kept alive for this context
   // after the host deletes them, and their storage lost with it when it is destroyed.
   GlStateSnapshot released = state;
@@ -381,6 +389,34 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   }
   restoreGlState(released, warm.features);
   glFlush();
+}
+
+// The builder's vertex array reads as the host's draw read its own, from zeros of the builder's:
+// a buffer for each input slot, as there, with room for the warming draw's vertices.
+void VariantBuilder::pointAttributes(const WarmState& warm)
+{
+  for (const WarmState::Attribute& attribute : warm.attributes)
+  {
+    if (attribute.slot >= slotBuffers.size())
+    {
+      slotBuffers.resize(attribute.slot + 1, 0);
+      slotBufferBytes.resize(attribute.slot + 1, 0);
+    }
+    GLuint& buffer = slotBuffers[attribute.slot];
+    if (!buffer)
+      glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const GLsizeiptr bytes = static_cast<GLsizeiptr>(attribute.offset) + attribute.format->bytes +
+                             static_cast<GLsizeiptr>(warmingVertices - 1) * attribute.stride;
+    if (slotBufferBytes[attribute.slot] < bytes)
+    {
+      const std::vector<unsigned char> zeros(static_cast<std::size_t>(bytes), 0);
+      glBufferData(GL_ARRAY_BUFFER, bytes, zeros.data(), GL_STATIC_DRAW);
+      slotBufferBytes[attribute.slot] = bytes;
+    }
+    pointVertexAttribute(attribute.location, *attribute.format, attribute.stride, attribute.offset);
+    glEnableVertexAttribArray(attribute.location);
+  }
 }
 
 // The host's window when this context has a pbuffer of its format; otherwise a framebuffer object

@@ -22,6 +22,7 @@
 #include <d3d11.h>
 
 #include "compiler/FoldableShader.h"
+#include "d3d11/Formats.h"
 #include "d3d11/Gl.h"
 #include "d3d11/GlFeatures.h"
 #include "d3d11/SharedContext.h"
@@ -44,6 +45,18 @@ struct WarmState
   GLenum imageFormat = GL_RGBA8;  // the internal format of that image
   std::array<GLuint, D3D11_COMMONSHADER_INPUT_RESOURCE_SLOT_COUNT> slotTextures{};
   std::array<GLuint, D3D11_COMMONSHADER_SAMPLER_SLOT_COUNT> slotSamplers{};
+  // The draw's vertex attributes that read a buffer. The driver compiles the vertex stage for their
+  // formats and their places in a vertex; each variant links a vertex stage of its own (passing on
+  // only the values the variant reads), so warmed without them it would be compiled at its first draw.
+  struct Attribute
+  {
+    GLuint location;
+    UINT slot;
+    const VertexFormat* format;
+    GLsizei stride;
+    UINT offset; // in the slot's vertices
+  };
+  std::vector<Attribute> attributes;
 };
 
 // The state of the draw being made on the calling thread, with the host's framebuffer bound.
@@ -82,8 +95,8 @@ public:
   };
 
   // Null, with `why`, when no context can share objects with the host's context current on this
-  // thread, on EGL or (`egl` false) GLX.
-  static std::unique_ptr<VariantBuilder> start(bool egl, std::string& why);
+  // thread, on EGL or (`egl` false) GLX, of the host's profile.
+  static std::unique_ptr<VariantBuilder> start(bool egl, bool compatibility, std::string& why);
   ~VariantBuilder();
   VariantBuilder(const VariantBuilder&) = delete;
   VariantBuilder& operator=(const VariantBuilder&) = delete;
@@ -116,6 +129,7 @@ private:
   void build(Build& build);
   void warm(const Build& build, const WarmState& state);
   GLuint framebufferFor(const WarmState& state);
+  void pointAttributes(const WarmState& state);
   void finish(const std::shared_ptr<Build>& build);
 
   bool buildsLeft(bool ahead) const;
@@ -137,6 +151,8 @@ private:
   GLuint framebuffer = 0;
   GLuint image = 0; // an image of the format the host draws into, never the host's own
   GLenum imageFormat = GL_NONE;
+  std::vector<GLuint> slotBuffers; // zeros for the attributes of each input slot, never the host's
+  std::vector<GLsizeiptr> slotBufferBytes;
 };
 
 } // namespace d3dgl

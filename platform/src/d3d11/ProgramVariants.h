@@ -40,7 +40,7 @@ struct PixelProgram
   GLuint shader = 0;
   std::vector<ShaderTexture> textures;
   std::size_t codeBytes = 0; // of its GLSL
-  HoistedValues hoisted{};   // what it reads from the hoisted array
+  HoistedValues hoisted{};   // the values the vertex stage passes on to it
 };
 
 class ProgramVariants
@@ -60,7 +60,7 @@ public:
     bool skip = false;
     // The builder is making a variant for this draw, and warms it in this draw's state.
     bool stateWanted = false;
-    // The variant's hoisted values for these constants, four floats per element of its array.
+    // The variant's hoisted values for these constants, four floats per element of the array.
     const float* hoisted = nullptr;
     std::size_t hoistedElements = 0;
   };

@@ -158,6 +158,18 @@ protected:
     if (context)
       context->ClearState();
   }
+
+  // Draws `source` with each of `chosen` here, folded, and on a device with folding off, as
+  // compiled: the same pixels within 1/255.
+  void expectDrawsAsCompiled(const std::string& source, const std::vector<Settings>& chosen)
+  {
+    useProgram(source);
+    const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
+    BranchingQuad asCompiled;
+    asCompiled.useProgram(source);
+    for (const Settings& each : chosen)
+      EXPECT_LE(support::largestDifference(draw(each), asCompiled.draw(each)), 1) << "values.x " << each.values[0];
+  }
 };
 
 void expectPixel(const std::vector<std::uint8_t>& pixels, UINT x, Rgba expected, const std::string& where)
@@ -261,20 +273,13 @@ float4 ps(P input) : SV_TARGET
 
 TEST_F(UniformBranches, ValuesOfConstantsAloneAreWorkedOutAtEachDraw)
 {
-  useProgram(orbitingProgram);
-  const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
-  BranchingQuad asCompiled;
-  asCompiled.useProgram(orbitingProgram);
   const int builtBefore = d3dgl::programVariantsBuilt();
   const int hoistedBefore = d3dgl::drawsWithHoistedValues();
   // Clocks that move the spot across the target: one variant, new values at every draw.
+  std::vector<Settings> clocks;
   for (float clock : {0.0f, 0.9f, 2.3f, 4.1f, 250.7f})
-  {
-    const Settings chosen = settings(clock, 0.3f, 1, 0);
-    const std::vector<std::uint8_t> folded = draw(chosen);
-    const std::vector<std::uint8_t> compiled = asCompiled.draw(chosen);
-    EXPECT_LE(support::largestDifference(folded, compiled), 1) << "clock " << clock;
-  }
+    clocks.push_back(settings(clock, 0.3f, 1, 0));
+  expectDrawsAsCompiled(orbitingProgram, clocks);
   EXPECT_EQ(d3dgl::programVariantsBuilt(), builtBefore + 1);
   EXPECT_EQ(d3dgl::drawsWithHoistedValues(), hoistedBefore + 5);
 }
@@ -295,18 +300,9 @@ float4 ps(P input) : SV_TARGET
 
 TEST_F(UniformBranches, ValuesBeyondWhatTheVaryingsCarryStayInThePixelProgram)
 {
-  useProgram(manyValuesProgram);
-  const support::ScopedEnvironment noFolding("ORVANE_BRANCH_FOLDING", "0");
-  BranchingQuad asCompiled;
-  asCompiled.useProgram(manyValuesProgram);
   const int hoistedBefore = d3dgl::drawsWithHoistedValues();
-  for (const Settings& chosen : {Settings{{0.3f, 0.7f, 1.3f, 0.9f}, {1, 0, 0, 0}},
-                                 Settings{{2.9f, -0.4f, 0.05f, 0.6f}, {0, 0, 0, 0}}})
-  {
-    const std::vector<std::uint8_t> folded = draw(chosen);
-    const std::vector<std::uint8_t> compiled = asCompiled.draw(chosen);
-    EXPECT_LE(support::largestDifference(folded, compiled), 1) << "clock " << chosen.values[0];
-  }
+  expectDrawsAsCompiled(manyValuesProgram, {Settings{{0.3f, 0.7f, 1.3f, 0.9f}, {1, 0, 0, 0}},
+                                            Settings{{2.9f, -0.4f, 0.05f, 0.6f}, {0, 0, 0, 0}}});
   EXPECT_EQ(d3dgl::drawsWithHoistedValues(), hoistedBefore + 2);
 }
 

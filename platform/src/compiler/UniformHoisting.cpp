@@ -187,13 +187,21 @@ std::string forwardingStatements()
   return text;
 }
 
+std::uint32_t HoistedValues::vectors() const
+{
+  std::uint32_t elements = 0;
+  for (std::uint32_t place : places)
+    elements = std::max(elements, place / 4 + 1);
+  return elements;
+}
+
 bool HoistedValues::evaluate(const ConstantBytes* buffers, std::size_t bufferCount, std::vector<UniformValue>& scratch,
                              float* values) const
 {
   if (scratch.size() < nodes.size())
     scratch.resize(nodes.size());
   evaluateUniformNodes(nodes, buffers, bufferCount, scratch.data());
-  std::fill(values, values + 4 * vectors, 0.0f);
+  std::fill(values, values + 4 * vectors(), 0.0f);
   for (std::size_t k = 0; k < roots.size(); ++k)
   {
     const UniformValue& value = scratch[roots[k]];
@@ -382,7 +390,6 @@ HoistedModule hoistUniformValues(const std::vector<std::uint32_t>& words)
   result.values.nodes = keepNeededNodes(built, rootNodes);
   result.values.roots = std::move(rootNodes);
   result.values.places = std::move(places);
-  result.values.vectors = packing.vectors();
   return result;
 }
 

@@ -34,9 +34,10 @@ struct HoistedValues
   std::vector<UniformNode> nodes;
   std::vector<std::uint32_t> roots;  // the node of each value
   std::vector<std::uint32_t> places; // where each value's first component goes: 4 * element + component
-  std::uint32_t vectors = 0;         // the elements of the array the values take
 
   bool empty() const { return roots.empty(); }
+  // The elements of the array the values take.
+  std::uint32_t vectors() const;
   // The four floats of each element into `values` (zeros where no value lies), `scratch` grown as
   // needed; false when one of them reads constants that are not bound.
   bool evaluate(const ConstantBytes* buffers, std::size_t bufferCount, std::vector<UniformValue>& scratch,

@@ -112,11 +112,12 @@ ProgramVariants::Choice ProgramVariants::drawWith(const PixelProgram& program, c
   Choice choice{&program, false, stateWanted};
   if (program.hoisted.empty())
     return choice;
-  hoistedValues.resize(4 * program.hoisted.vectors);
+  const std::uint32_t elements = program.hoisted.vectors();
+  hoistedValues.resize(4 * elements);
   if (!program.hoisted.evaluate(buffers, count, hoistedScratch, hoistedValues.data()))
     return {nullptr, false, stateWanted};
   choice.hoisted = hoistedValues.data();
-  choice.hoistedElements = program.hoisted.vectors;
+  choice.hoistedElements = elements;
   return choice;
 }
 

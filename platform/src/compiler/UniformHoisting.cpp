@@ -348,9 +348,10 @@ HoistedModule hoistUniformValues(const std::vector<std::uint32_t>& words)
   std::vector<std::uint32_t> rewritten;
   copy(rewritten, 0, entryPoint);
   const std::size_t entryPointLength = lengthOf(&words[entryPoint]);
+  const std::size_t rewrittenEntryPoint = rewritten.size();
   copy(rewritten, entryPoint, entryPoint + entryPointLength);
   rewritten.insert(rewritten.end(), varyings.begin(), varyings.end());
-  rewritten[rewritten.size() - entryPointLength - varyings.size()] =
+  rewritten[rewrittenEntryPoint] =
     static_cast<std::uint32_t>((entryPointLength + varyings.size()) << 16) | SpvOpEntryPoint;
   copy(rewritten, entryPoint + entryPointLength, namesAt);
   rewritten.insert(rewritten.end(), names.begin(), names.end());

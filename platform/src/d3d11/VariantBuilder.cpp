@@ -362,10 +362,10 @@ void VariantBuilder::warm(const Build& build, const WarmState& warm)
   state.bindings.readFramebuffer = target;
   restoreGlState(state, warm.features);
   reportWarmedTextures(state);
-  // An image format this context cannot draw into (a host's float image on OpenGL ES without the
-  // extension): the host's first draw compiles the variant instead.
   pointAttributes(warm);
   reportWarmedDraw();
+  // An image format this context cannot draw into (a host's float image on OpenGL ES without the
+  // extension): the host's first draw compiles the variant instead.
   if (glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
     glDrawArrays(GL_TRIANGLES, 0, warmingVertices);
   for (const WarmState::Attribute& attribute : warm.attributes)

@@ -177,17 +177,38 @@ void OrvaneVisuals::prepareVariants()
 
   std::vector<std::vector<unsigned char>> scenes;
   for (const Wanted& w : wanted)
-  {
-    visuals::SceneState state;
-    state.currentMode = w.current;
-    state.previousMode = w.previous;
-    state.transitionMix = w.current == w.previous ? 1.0f : 0.5f;
-    std::vector<unsigned char> block(sizeof(Scene));
-    writeScene(block.data(), state, X(), Y(), Width(), Height());
-    scenes.push_back(std::move(block));
-  }
+    scenes.push_back(sceneConstants(w.current, w.previous));
   d3dgl::prepareProgramVariants(vertexShader, pixelShader, scenes);
 #endif
+}
+
+// A change waits until the GL layer has the variants of its cross-fade and of the preset it ends
+// on, and Kodi's frames go on with the preset shown meanwhile. So the fade plays in full from its
+// first step, and the builder is not at work beside it: the fade draws two scenes, the heaviest of
+// all frames, and with the builder holding one of the two processors such a frame took up to twice
+// as long. Started at once instead, a fade whose variant came late was over before it was seen.
+int OrvaneVisuals::presetToShow(int active)
+{
+#ifndef _WIN32
+  if (active != scene.currentMode &&
+      !d3dgl::programVariantsReady(vertexShader, pixelShader,
+                                   {sceneConstants(active, scene.currentMode), sceneConstants(active, active)}))
+    return scene.currentMode;
+#endif
+  return active;
+}
+
+// The constant block of a frame showing `current`, halfway through the cross-fade from `previous`
+// when the two differ.
+std::vector<unsigned char> OrvaneVisuals::sceneConstants(int current, int previous)
+{
+  visuals::SceneState state;
+  state.currentMode = current;
+  state.previousMode = previous;
+  state.transitionMix = current == previous ? 1.0f : 0.5f;
+  std::vector<unsigned char> block(sizeof(Scene));
+  writeScene(block.data(), state, X(), Y(), Width(), Height());
+  return block;
 }
 
 bool OrvaneVisuals::compile(const char* entryPoint, const char* target, ID3DBlob*& code)

@@ -58,6 +58,8 @@ private:
   // OrvaneVisuals.cpp: the steps of Init.
   bool attachToKodisGlContext();
   void prepareVariants();
+  int presetToShow(int active);
+  std::vector<unsigned char> sceneConstants(int current, int previous);
   bool compile(const char* entryPoint, const char* target, ID3DBlob*& code);
   bool loadEmblem();
 

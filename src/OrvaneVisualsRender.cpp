@@ -29,7 +29,7 @@ void OrvaneVisuals::Render()
   }
   const float dt = visuals::clampedDelta(lastFrameTime, now);
   lastFrameTime = now;
-  scene.advance(dt, levels, activePreset.load());
+  scene.advance(dt, levels, presetToShow(activePreset.load()));
 
   geometry::buildFrame(vertices, ranges, scene.currentMode, scene.smoothedLevels, area.width, area.height,
                        [this, &area](int index, float level, const float(&colour)[3], float alpha)

@@ -3,6 +3,7 @@
 // (or, before the first, draws nothing), and the add-on has the variants of the presets and
 // cross-fades nearest the active one built ahead of the changes that need them.
 #include <chrono>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "d3dgl/gl_state.h"
 #include "d3dgl/testing.h"
 #include "geometry/Vertex.h"
+#include "shaders/Scene.h"
 #include "support/KodiGl.h"
 
 namespace
@@ -64,8 +66,7 @@ protected:
 };
 
 // With the builders held, a frame that needs a new variant cannot have it: it must return at once
-// (were it to wait, this test would never end), drawing nothing before any variant was ready and
-// the variant drawn before once one was.
+// (were it to wait, this test would never end), drawing nothing before any variant was ready.
 TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
 {
   d3dgl::setVariantsBuiltAhead(false);
@@ -85,40 +86,82 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
   d3dgl::pauseProgramVariantBuilders(false);
   d3dgl::waitForProgramVariants();
   frame(host);
-  const std::vector<std::uint8_t> klangarchiv = kodi.rows();
-  EXPECT_FALSE(klangarchiv == clearedRows) << "with none to go on with, the first variant draws as it is taken over";
+  EXPECT_FALSE(kodi.rows() == clearedRows) << "with none to go on with, the first variant draws as it is taken over";
   EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
-
-  // A change between two scenes needs the cross-fade's variant: until it is built, the frame
-  // draws Klangarchiv's, a third of the way into the fade, and then the fade itself.
-  d3dgl::pauseProgramVariantBuilders(true);
-  host.loadPreset(5);
-  frame(host);
-  host.advanceClock(std::chrono::milliseconds(200));
-  frame(host);
-  const std::vector<std::uint8_t> held = kodi.rows();
-  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
-  EXPECT_FALSE(held == clearedRows);
-
-  // The frame that takes the ready variant over loads its program and goes on with Klangarchiv's
-  // once more; the next draws the fade itself.
-  d3dgl::pauseProgramVariantBuilders(false);
-  d3dgl::waitForProgramVariants();
-  frame(host);
-  EXPECT_TRUE(kodi.rows() == held);
-  frame(host);
-  EXPECT_FALSE(kodi.rows() == held) << "the cross-fade's own variant draws once it is taken over";
-  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 3);
   EXPECT_EQ(d3dgl::programsLinkedOutsideBuilders(), linksBefore)
     << "Kodi's thread loads the programs the builder linked, and links none itself";
   host.stop();
   host.destroy();
 }
 
-// A frame that goes on without its variant draws with one that may sample nothing, leaving on the
-// texture units whatever Kodi bound there. The builder warms the new variant with the textures
-// its own draws bind all the same: warmed with Kodi's, the driver would compile its code again at
-// the variant's first draw, on Kodi's thread.
+// The cross-fade progress of the latest scene constants the add-on wrote (transition.y).
+float latestFadeProgress = -1.0f;
+void keepFadeProgress(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
+{
+  constexpr unsigned transitionAt = 32;
+  if (byteWidth == sizeof(Scene))
+    std::memcpy(&latestFadeProgress, static_cast<const unsigned char*>(bytes) + transitionAt + 4, sizeof(float));
+}
+
+// A change waits for the variants of its cross-fade and of the preset it ends on. Meanwhile the
+// frames go on with the preset shown, by the add-on's own constants, so no draw goes without its
+// variant; once the variants are ready the fade starts at its first step and lasts its 0.65 s.
+TEST_F(VariantBuilding, AChangeWaitsForItsVariantsAndThenFadesInFull)
+{
+  d3dgl::setVariantsBuiltAhead(false);
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, width, height);
+  host::KodiHost host(ORVANE_ADDON_DIR);
+  start(host, 3);
+  frame(host);
+  d3dgl::waitForProgramVariants();
+  frame(host);
+  const std::vector<std::uint8_t> klangarchiv = kodi.rows();
+  d3dgl::setConstantBufferHook(keepFadeProgress);
+  const int missesBefore = d3dgl::programVariantMisses();
+  const auto step = std::chrono::milliseconds(40);
+
+  d3dgl::pauseProgramVariantBuilders(true);
+  host.loadPreset(5);
+  for (int held = 0; held < 10; ++held)
+  {
+    host.advanceClock(step);
+    frame(host);
+    EXPECT_EQ(latestFadeProgress, 1.0f) << "no fade has started";
+    EXPECT_TRUE(kodi.rows() == klangarchiv);
+  }
+
+  // The frame that takes the finished variants over loads their programs, and holds once more.
+  d3dgl::pauseProgramVariantBuilders(false);
+  d3dgl::waitForProgramVariants();
+  host.advanceClock(step);
+  frame(host);
+  EXPECT_EQ(latestFadeProgress, 1.0f);
+  int fadeFrames = 0;
+  for (float last = 0.0f; last < 1.0f && fadeFrames < 100; ++fadeFrames)
+  {
+    host.advanceClock(step);
+    frame(host);
+    if (fadeFrames == 0)
+    {
+      EXPECT_NEAR(latestFadeProgress, 0.04f / 0.65f, 1e-4f) << "the fade starts at its first step";
+    }
+    if (fadeFrames == 8)
+    {
+      EXPECT_FALSE(kodi.rows() == klangarchiv) << "halfway through, Eclipse shows";
+    }
+    last = latestFadeProgress;
+  }
+  EXPECT_EQ(fadeFrames, 17) << "0.65 s in steps of 40 ms";
+  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore);
+  d3dgl::setConstantBufferHook(nullptr);
+  host.stop();
+  host.destroy();
+}
+
+// Variants are warmed in the state of the latest draw that wanted one, here the first frame's, with
+// a variant that samples nothing and Kodi's textures on every unit. The builder warms the new
+// variants with the textures their own draws bind all the same: warmed with Kodi's, the driver
+// would compile their code again at their first draws, on Kodi's thread.
 TEST_F(VariantBuilding, VariantsAreWarmedWithTheTexturesTheirOwnDrawsBind)
 {
   d3dgl::setVariantsBuiltAhead(false);
@@ -139,9 +182,7 @@ TEST_F(VariantBuilding, VariantsAreWarmedWithTheTexturesTheirOwnDrawsBind)
 
   d3dgl::pauseProgramVariantBuilders(true);
   host.loadPreset(3);
-  const int missesBefore = d3dgl::programVariantMisses();
   frame(host);
-  EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 1);
   d3dgl::pauseProgramVariantBuilders(false);
   d3dgl::waitForProgramVariants();
 

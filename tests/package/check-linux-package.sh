@@ -53,7 +53,7 @@ layer=$folder/liborvane-direct3d11-on-opengl.so
 # faults, the call journal ...), all in d3dgl::hooks; the build's package folder keeps the symbol
 # table that shows them.
 if [ -f "$layer" ]; then
-  host_api='^d3dgl::(attachToCurrentGlContext|prepareProgramVariants|GlStateSnapshot::(save|restore))\('
+  host_api='^d3dgl::(attachToCurrentGlContext|prepareProgramVariants|programVariantsReady|GlStateSnapshot::(save|restore))\('
   test_api=$(nm -DC --defined-only "$layer" | cut -d' ' -f3- | grep '^d3dgl::' | grep -vE "$host_api" || true)
   if [ -n "$test_api" ]; then
     fail "liborvane-direct3d11-on-opengl.so exports test support:"

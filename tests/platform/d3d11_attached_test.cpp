@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -178,6 +179,111 @@ TEST_F(AttachedDevice, TwoDevicesShareOneHostContext)
     two.draw(third);
   }
   expectQuads(kodi.rows(), kodi.width, kodi.height, {first, second, third});
+  EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A uniform branch: red where the constant is 1, blue otherwise.
+constexpr char choosingProgram[] = R"(
+cbuffer Choice : register(b0) { int4 choice; };
+float4 vs(float2 pos : POSITION) : SV_POSITION { return float4(pos, 0.0, 1.0); }
+float4 ps(float4 p : SV_POSITION) : SV_TARGET
+{
+    if (choice.x == 1)
+        return float4(1.0, 0.0, 0.0, 1.0);
+    return float4(0.0, 0.0, 1.0, 1.0);
+}
+)";
+
+// The colour of the framebuffer's first pixel, as "r,g,b,a".
+std::string firstPixel(const std::vector<std::uint8_t>& rows)
+{
+  return std::to_string(rows[0]) + "," + std::to_string(rows[1]) + "," + std::to_string(rows[2]) + "," +
+         std::to_string(rows[3]);
+}
+
+// On an attached device each variant of a pixel program is built on a thread of the layer's own. A
+// draw whose variant is not ready goes on with the variant drawn before (before the first, it draws
+// nothing), and programVariantsReady tells a host when draws with given constants would have their
+// own, taking the finished ones over without touching the host's state.
+TEST_F(AttachedDevice, DrawsWhoseVariantIsNotReadyGoOnWithTheOneBefore)
+{
+  kodigl::Context kodi(kodigl::Profile::core, kodigl::Framebuffer::object, 8, 8);
+  kodi.clear(0.0f, 0.0f, 0.0f, 0.0f);
+  {
+    const ComRef<ID3D11DeviceContext> context = attach();
+    ComRef<ID3D11Device> device;
+    context->GetDevice(device.put());
+    const support::Program program = support::makeProgram(
+      device.get(), choosingProgram, {{"POSITION", 0, DXGI_FORMAT_R32G32_FLOAT, 0, 0, D3D11_INPUT_PER_VERTEX_DATA, 0}});
+    const float wholeViewport[] = {-1.0f, 1.0f, 1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f};
+    const D3D11_BUFFER_DESC vertexDesc = {sizeof(wholeViewport), D3D11_USAGE_IMMUTABLE, D3D11_BIND_VERTEX_BUFFER, 0, 0, 0};
+    const D3D11_SUBRESOURCE_DATA vertexData = {wholeViewport, 0, 0};
+    ComRef<ID3D11Buffer> vertices;
+    ComRef<ID3D11Buffer> constants;
+    const D3D11_BUFFER_DESC constantDesc = {16, D3D11_USAGE_DYNAMIC, D3D11_BIND_CONSTANT_BUFFER, D3D11_CPU_ACCESS_WRITE,
+                                           0, 0};
+    ASSERT_EQ(device->CreateBuffer(&vertexDesc, &vertexData, vertices.put()), S_OK);
+    ASSERT_EQ(device->CreateBuffer(&constantDesc, nullptr, constants.put()), S_OK);
+    ASSERT_TRUE(program.complete());
+
+    const auto choiceBytes = [](int choice)
+    {
+      std::vector<unsigned char> bytes(16, 0);
+      std::memcpy(bytes.data(), &choice, sizeof choice);
+      return bytes;
+    };
+    const auto draw = [&](int choice)
+    {
+      const std::vector<unsigned char> bytes = choiceBytes(choice);
+      D3D11_MAPPED_SUBRESOURCE mapped = {};
+      ASSERT_EQ(context->Map(constants.get(), 0, D3D11_MAP_WRITE_DISCARD, 0, &mapped), S_OK);
+      std::memcpy(mapped.pData, bytes.data(), bytes.size());
+      context->Unmap(constants.get(), 0);
+      const D3D11_VIEWPORT viewport = {0.0f, 0.0f, 8.0f, 8.0f, 0.0f, 1.0f};
+      const UINT stride = 8;
+      const UINT offset = 0;
+      ID3D11Buffer* const vertexBuffers[] = {vertices.get()};
+      ID3D11Buffer* const constantBuffers[] = {constants.get()};
+      context->RSSetViewports(1, &viewport);
+      program.bind(context.get());
+      context->PSSetConstantBuffers(0, 1, constantBuffers);
+      context->IASetVertexBuffers(0, 1, vertexBuffers, &stride, &offset);
+      context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
+      context->Draw(4, 0);
+    };
+    // Until it answers true; a call that takes a variant over answers false.
+    const auto readyAfterLoading = [&](int choice)
+    {
+      const d3dgl::GlStateSnapshot before = d3dgl::GlStateSnapshot::save();
+      bool ready = false;
+      for (int call = 0; call < 3 && !ready; ++call)
+        ready = d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(choice)});
+      EXPECT_EQ(d3dgl::differences(d3dgl::GlStateSnapshot::save(), before), "");
+      return ready;
+    };
+
+    const int missesBefore = d3dgl::programVariantMisses();
+    d3dgl::pauseProgramVariantBuilders(true);
+    draw(1);
+    EXPECT_EQ(firstPixel(kodi.rows()), "0,0,0,0") << "no variant to go on with: nothing is drawn";
+    EXPECT_FALSE(d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(1)}));
+    d3dgl::pauseProgramVariantBuilders(false);
+    d3dgl::waitForProgramVariants();
+    EXPECT_TRUE(readyAfterLoading(1));
+    draw(1);
+    EXPECT_EQ(firstPixel(kodi.rows()), "255,0,0,255");
+
+    d3dgl::pauseProgramVariantBuilders(true);
+    draw(2);
+    EXPECT_EQ(firstPixel(kodi.rows()), "255,0,0,255") << "the variant drawn before goes on";
+    EXPECT_FALSE(d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(2)}));
+    d3dgl::pauseProgramVariantBuilders(false);
+    d3dgl::waitForProgramVariants();
+    EXPECT_TRUE(readyAfterLoading(2));
+    draw(2);
+    EXPECT_EQ(firstPixel(kodi.rows()), "0,0,255,255");
+    EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 2);
+  }
   EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 

@@ -410,3 +410,12 @@ void d3dgl::prepareProgramVariants(ID3D11VertexShader* vertexShader, ID3D11Pixel
   static_cast<PixelShader*>(pixelShader)
     ->prepareVariants(constants, static_cast<VertexShader*>(vertexShader)->glShader());
 }
+
+bool d3dgl::programVariantsReady(ID3D11VertexShader* vertexShader, ID3D11PixelShader* pixelShader,
+                                 const std::vector<std::vector<unsigned char>>& constants)
+{
+  if (!vertexShader || !pixelShader)
+    return true;
+  return static_cast<PixelShader*>(pixelShader)
+    ->variantsReady(constants, static_cast<VertexShader*>(vertexShader)->glShader());
+}

@@ -141,6 +141,45 @@ void ProgramVariants::prepare(const std::vector<std::vector<unsigned char>>& con
   }
 }
 
+bool ProgramVariants::ready(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
+{
+  VariantBuilder* builder = device.variantBuilder();
+  if (!builder || !device.branchFolding())
+    return true;
+  bool allReady = true;
+  bool loadedAny = false;
+  for (const std::vector<unsigned char>& block : constants)
+  {
+    const ConstantBytes slot0 = {block.data(), block.size()};
+    if (!outcomesOf(&slot0, 1))
+      continue; // such draws use the shader as compiled
+    auto found = variants.find(outcomes);
+    if (found == variants.end())
+    {
+      trim(largestCodeBytes);
+      Variant made;
+      made.building = buildFor(vertexShader);
+      found = variants.emplace(outcomes, std::move(made)).first;
+    }
+    Variant& variant = found->second;
+    markUsed(variant, ++uses);
+    if (!variant.building)
+      continue;
+    if (!variant.building->ready())
+    {
+      builder->submit(variant.building, true);
+      allReady = false;
+      continue;
+    }
+    bool loaded = false;
+    takeBuilt(variant, builder, loaded);
+    loadedAny = loadedAny || loaded;
+  }
+  // Loading a program costs the calling thread about as much as a light frame: not yet ready, so
+  // that no frame pays for a load and for the draws that wanted it at once.
+  return allReady && !loadedAny;
+}
+
 std::shared_ptr<VariantBuilder::Build> ProgramVariants::buildFor(GLuint vertexShader) const
 {
   auto build = std::make_shared<VariantBuilder::Build>();

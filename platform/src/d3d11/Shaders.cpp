@@ -5,6 +5,7 @@
 
 #include "TestHooks.h"
 #include "d3d11/Formats.h"
+#include "d3d11/HostStateScope.h"
 #include "d3d11/ProgramSlots.h"
 
 namespace d3dgl
@@ -125,6 +126,16 @@ void PixelShader::prepareVariants(const std::vector<std::vector<unsigned char>>&
 {
   if (variants)
     variants->prepare(constants, vertexShader);
+}
+
+bool PixelShader::variantsReady(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader)
+{
+  if (!variants)
+    return true;
+  device.makeCurrent();
+  // Taking a finished variant over loads its program, which binds it to set its slots.
+  const HostStateScope hostState(device);
+  return variants->ready(constants, vertexShader);
 }
 
 bool PixelShader::answers(REFIID iid) const

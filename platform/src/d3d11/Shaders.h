@@ -56,6 +56,8 @@ public:
   Linked linkedWith(GLuint vertexShader, const ConstantBufferSlots& constants);
   // See ProgramVariants::prepare.
   void prepareVariants(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
+  // See ProgramVariants::ready.
+  bool variantsReady(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
 
 private:
   bool answers(REFIID iid) const override;

@@ -130,12 +130,15 @@ TEST_F(VariantBuilding, AChangeWaitsForItsVariantsAndThenFadesInFull)
     EXPECT_TRUE(kodi.rows() == klangarchiv);
   }
 
-  // The frame that takes the finished variants over loads their programs, and holds once more.
+  // The frames that take the finished variants over load a program each, and hold once more.
   d3dgl::pauseProgramVariantBuilders(false);
   d3dgl::waitForProgramVariants();
-  host.advanceClock(step);
-  frame(host);
-  EXPECT_EQ(latestFadeProgress, 1.0f);
+  for (int loading = 0; loading < 2; ++loading)
+  {
+    host.advanceClock(step);
+    frame(host);
+    EXPECT_EQ(latestFadeProgress, 1.0f);
+  }
   int fadeFrames = 0;
   for (float last = 0.0f; last < 1.0f && fadeFrames < 100; ++fadeFrames)
   {

@@ -29,9 +29,10 @@ D3DGL_API void prepareProgramVariants(ID3D11VertexShader* vertexShader, ID3D11Pi
 
 // Whether such draws, with each of `constants`, would draw with their own variants now, rather than
 // go on with one drawn before. The variants that are not ready are asked for first, before any
-// asked for ahead, and finished ones are taken over (their programs loaded); a call that loads one
-// still answers false, so that the caller's next frame does not pay for a load and a new picture
-// at once. Asked at each frame, it lets a host hold a change until its pictures can be drawn.
+// asked for ahead, and finished ones are taken over, one a call (its program loaded); a call that
+// loads one still answers false, so that no frame of the caller's pays for two loads, or for a
+// load and a new picture. Asked at each frame, it lets a host hold a change until its pictures can
+// be drawn.
 // True for shaders of a headless device, which builds its variants where they are drawn.
 D3DGL_API bool programVariantsReady(ID3D11VertexShader* vertexShader, ID3D11PixelShader* pixelShader,
                                     const std::vector<std::vector<unsigned char>>& constants);

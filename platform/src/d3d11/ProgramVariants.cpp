@@ -171,12 +171,18 @@ bool ProgramVariants::ready(const std::vector<std::vector<unsigned char>>& const
       allReady = false;
       continue;
     }
+    // Loading a program costs the calling thread about as much as a light frame: one load a call,
+    // and not yet ready after one, so that no frame pays for two loads, or for a load and the
+    // draws that wanted it.
+    if (loadedAny)
+    {
+      allReady = false;
+      continue;
+    }
     bool loaded = false;
     takeBuilt(variant, builder, loaded);
-    loadedAny = loadedAny || loaded;
+    loadedAny = loaded;
   }
-  // Loading a program costs the calling thread about as much as a light frame: not yet ready, so
-  // that no frame pays for a load and for the draws that wanted it at once.
   return allReady && !loadedAny;
 }
 

@@ -73,7 +73,7 @@ public:
   void prepare(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
   // Whether draws after `vertexShader` with each of `constants` bound at slot 0 have their variants
   // ready, so that they draw as asked. Asks the builder for the others before anything asked for
-  // ahead, and takes over those it has finished. True on a device without a builder.
+  // ahead, and takes over one it has finished. True on a device without a builder.
   bool ready(const std::vector<std::vector<unsigned char>>& constants, GLuint vertexShader);
   // Marks a variant `select` gave as failed (it did not link) and says so once.
   void reject(const PixelProgram& variant, const char* reason);

@@ -35,10 +35,11 @@ fi
 if [[ " $stages " == *" kodi "* ]]; then
   bash scripts/deps.sh build kodi
   # Debian's Python, which the kodi set equips, whatever else the PATH offers.
-  # The frame times around preset changes are printed, not checked: on a two-core machine the
-  # longest still comes out at 74 to 206 ms between runs (the builder generating a variant beside
-  # Kodi's drawing, and on a slower machine a cross-fade from Klangarchiv alone, which shades two
-  # scenes, at 86-96 ms), so a 100 ms check would fail at random.
+  # The frame times around preset changes are printed, not checked: since a change waits for its
+  # variants the longest comes out at 56 to 85 ms between runs on a two-core machine, but on a
+  # slower one a cross-fade from Klangarchiv alone, which shades two scenes, took 86-96 ms, and a
+  # frame of Klangarchiv beside a build can take twice its 52-63 ms: a 100 ms check would fail
+  # there whatever the add-on does.
   /usr/bin/python3 tests/kodi/check_kodi.py --report-frame-times --build "$linux_build" --work "$linux_build/kodi"
 fi
 

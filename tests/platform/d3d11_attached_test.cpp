@@ -251,37 +251,42 @@ TEST_F(AttachedDevice, DrawsWhoseVariantIsNotReadyGoOnWithTheOneBefore)
       context->IASetPrimitiveTopology(D3D11_PRIMITIVE_TOPOLOGY_TRIANGLESTRIP);
       context->Draw(4, 0);
     };
-    // Until it answers true; a call that takes a variant over answers false.
-    const auto readyAfterLoading = [&](int choice)
+    // Asked until it answers true (a call that takes a variant over answers false), leaving the
+    // host's state as it was.
+    const auto ready = [&](int choice, int calls)
     {
       const d3dgl::GlStateSnapshot before = d3dgl::GlStateSnapshot::save();
-      bool ready = false;
-      for (int call = 0; call < 3 && !ready; ++call)
-        ready = d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(choice)});
+      bool answer = false;
+      for (int call = 0; call < calls && !answer; ++call)
+        answer = d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(choice)});
       EXPECT_EQ(d3dgl::differences(d3dgl::GlStateSnapshot::save(), before), "");
-      return ready;
+      return answer;
     };
 
+    struct Step
+    {
+      int choice;
+      const char* whileBuilt; // the first pixel while its variant is being built
+      const char* built;
+    };
+    const Step steps[] = {
+      {1, "0,0,0,0", "255,0,0,255"},     // no variant to go on with: nothing is drawn
+      {2, "255,0,0,255", "0,0,255,255"}, // the variant drawn before goes on
+    };
     const int missesBefore = d3dgl::programVariantMisses();
-    d3dgl::pauseProgramVariantBuilders(true);
-    draw(1);
-    EXPECT_EQ(firstPixel(kodi.rows()), "0,0,0,0") << "no variant to go on with: nothing is drawn";
-    EXPECT_FALSE(d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(1)}));
-    d3dgl::pauseProgramVariantBuilders(false);
-    d3dgl::waitForProgramVariants();
-    EXPECT_TRUE(readyAfterLoading(1));
-    draw(1);
-    EXPECT_EQ(firstPixel(kodi.rows()), "255,0,0,255");
-
-    d3dgl::pauseProgramVariantBuilders(true);
-    draw(2);
-    EXPECT_EQ(firstPixel(kodi.rows()), "255,0,0,255") << "the variant drawn before goes on";
-    EXPECT_FALSE(d3dgl::programVariantsReady(program.vertexShader.get(), program.pixelShader.get(), {choiceBytes(2)}));
-    d3dgl::pauseProgramVariantBuilders(false);
-    d3dgl::waitForProgramVariants();
-    EXPECT_TRUE(readyAfterLoading(2));
-    draw(2);
-    EXPECT_EQ(firstPixel(kodi.rows()), "0,0,255,255");
+    for (const Step& step : steps)
+    {
+      SCOPED_TRACE("choice " + std::to_string(step.choice));
+      d3dgl::pauseProgramVariantBuilders(true);
+      draw(step.choice);
+      EXPECT_EQ(firstPixel(kodi.rows()), step.whileBuilt);
+      EXPECT_FALSE(ready(step.choice, 1));
+      d3dgl::pauseProgramVariantBuilders(false);
+      d3dgl::waitForProgramVariants();
+      EXPECT_TRUE(ready(step.choice, 3));
+      draw(step.choice);
+      EXPECT_EQ(firstPixel(kodi.rows()), step.built);
+    }
     EXPECT_EQ(d3dgl::programVariantMisses(), missesBefore + 2);
   }
   EXPECT_EQ(kodigl::takeError(), static_cast<GLenum>(GL_NO_ERROR));

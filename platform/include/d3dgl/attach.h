@@ -32,8 +32,7 @@ D3DGL_API void prepareProgramVariants(ID3D11VertexShader* vertexShader, ID3D11Pi
 // asked for ahead, and finished ones are taken over, one a call (its program loaded); a call that
 // loads one still answers false, so that no frame of the caller's pays for two loads, or for a
 // load and a new picture. Asked at each frame, it lets a host hold a change until its pictures can
-// be drawn.
-// True for shaders of a headless device, which builds its variants where they are drawn.
+// be drawn. True for shaders of a headless device, which builds its variants where they are drawn.
 D3DGL_API bool programVariantsReady(ID3D11VertexShader* vertexShader, ID3D11PixelShader* pixelShader,
                                     const std::vector<std::vector<unsigned char>>& constants);
 

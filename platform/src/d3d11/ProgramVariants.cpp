@@ -63,22 +63,7 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
     finishedSeen = builder->finished();
     trim(0);
   }
-  auto found = variants.find(outcomes);
-  if (found == variants.end())
-  {
-    trim(largestCodeBytes);
-    Variant made;
-    if (builder)
-    {
-      made.building = buildFor(vertexShader);
-      builder->submit(made.building, true);
-    }
-    else
-      made.program = build();
-    found = variants.emplace(outcomes, std::move(made)).first;
-  }
-  Variant& variant = found->second;
-  markUsed(variant, ++uses);
+  Variant& variant = variantFor(vertexShader, builder);
   if (variant.building)
   {
     bool loaded = false;
@@ -102,6 +87,29 @@ ProgramVariants::Choice ProgramVariants::select(const ConstantBufferSlots& const
     return {};
   lastDrawn = &variant;
   return drawWith(variant.program, bytes, constants.size(), false);
+}
+
+// The variant for the current outcomes, marked as used now; one made when there is none yet, put
+// first in the builder's queue, or built here on a device without a builder.
+ProgramVariants::Variant& ProgramVariants::variantFor(GLuint vertexShader, VariantBuilder* builder)
+{
+  auto found = variants.find(outcomes);
+  if (found == variants.end())
+  {
+    trim(largestCodeBytes);
+    Variant made;
+    if (builder)
+    {
+      made.building = buildFor(vertexShader);
+      builder->submit(made.building, true);
+    }
+    else
+      made.program = build();
+    found = variants.emplace(outcomes, std::move(made)).first;
+  }
+  Variant& variant = found->second;
+  markUsed(variant, ++uses);
+  return variant;
 }
 
 // The choice of `program`, with its hoisted values worked out from the constants; the shader as
@@ -153,16 +161,7 @@ bool ProgramVariants::ready(const std::vector<std::vector<unsigned char>>& const
     const ConstantBytes slot0 = {block.data(), block.size()};
     if (!outcomesOf(&slot0, 1))
       continue; // such draws use the shader as compiled
-    auto found = variants.find(outcomes);
-    if (found == variants.end())
-    {
-      trim(largestCodeBytes);
-      Variant made;
-      made.building = buildFor(vertexShader);
-      found = variants.emplace(outcomes, std::move(made)).first;
-    }
-    Variant& variant = found->second;
-    markUsed(variant, ++uses);
+    Variant& variant = variantFor(vertexShader, builder);
     if (!variant.building)
       continue;
     if (!variant.building->ready())

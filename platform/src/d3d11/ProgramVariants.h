@@ -93,6 +93,7 @@ private:
   };
 
   bool outcomesOf(const ConstantBytes* buffers, std::size_t count);
+  Variant& variantFor(GLuint vertexShader, VariantBuilder* builder);
   Choice drawWith(const PixelProgram& program, const ConstantBytes* buffers, std::size_t count, bool stateWanted);
   PixelProgram build();
   std::shared_ptr<VariantBuilder::Build> buildFor(GLuint vertexShader) const;

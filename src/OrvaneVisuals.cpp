@@ -140,8 +140,8 @@ bool OrvaneVisuals::attachToKodisGlContext()
 // scenes) on a thread of its own, so that Kodi's render thread never waits for one; it is asked
 // here, ahead of the frames that will need them, for the active preset and the changes one step
 // from it (next and previous, and back), about as many as the layer keeps. The rest are built when
-// first drawn: asked for all ahead, the builder took a share of the processor from Kodi's drawing
-// for minutes and built most of them only to drop them again.
+// a change asks for them (presetToShow): asked for all ahead, the builder took a share of the
+// processor from Kodi's drawing for minutes and built most of them only to drop them again.
 void OrvaneVisuals::prepareVariants()
 {
 #ifndef _WIN32

@@ -1,7 +1,7 @@
 // Kodi's render thread never waits for a pixel program variant: in Kodi's context the layer builds
-// each on a thread of its own, a frame whose variant is not ready goes on with the one drawn before
-// (or, before the first, draws nothing), and the add-on has the variants of the presets and
-// cross-fades nearest the active one built ahead of the changes that need them.
+// each on a thread of its own, the add-on's first frame draws nothing until its variant is ready, a
+// preset change waits for the variants of its cross-fade and of its new preset, and the add-on has
+// those of the presets and cross-fades nearest the active one built ahead of the changes.
 #include <chrono>
 #include <cstring>
 #include <set>

@@ -340,14 +340,15 @@ void expectStatesSurviveFrames(kodigl::Profile profile, unsigned seed)
     }
     // Where the frame landed in Kodi's framebuffer, the same frame again from a clean state (the
     // pinned clock has not moved, so the scene is the same) must give the same pixels. Both are
-    // drawn with the frame's variant (until it is ready, and in the frame that takes it over, a
-    // frame goes on with the one before), and read in the clean state, whose pixel-store
-    // parameters the read-back relies on.
+    // drawn with the frame's variant, and read in the clean state, whose pixel-store parameters
+    // the read-back relies on. Until then three frames: a change is held while the variants of
+    // its cross-fade and its new preset are taken over, one a frame; without a change, a frame
+    // goes on with the variant before until its own is ready, and in the frame that takes it over.
     if (want.bindings.drawFramebuffer == static_cast<int>(kodi.object))
     {
       d3dgl::waitForProgramVariants();
-      host.render();
-      host.render();
+      for (int settling = 0; settling < 3; ++settling)
+        host.render();
       if (!d3dgl::differences(GlStateSnapshot::save(), want).empty() && ++failures)
         ADD_FAILURE() << "round " << round << ": a frame with its variant ready changed Kodi's state";
       answered::enable(capabilities, cleanCapabilities);

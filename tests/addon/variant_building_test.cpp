@@ -98,9 +98,11 @@ TEST_F(VariantBuilding, FramesGoOnWithoutTheirVariant)
 float latestFadeProgress = -1.0f;
 void keepFadeProgress(ID3D11Buffer*, const void* bytes, unsigned byteWidth)
 {
-  constexpr unsigned transitionAt = 32;
-  if (byteWidth == sizeof(Scene))
-    std::memcpy(&latestFadeProgress, static_cast<const unsigned char*>(bytes) + transitionAt + 4, sizeof(float));
+  if (byteWidth != sizeof(Scene))
+    return;
+  Scene scene;
+  std::memcpy(&scene, bytes, sizeof scene);
+  latestFadeProgress = scene.transition[1];
 }
 
 // A change waits for the variants of its cross-fade and of the preset it ends on. Meanwhile the
